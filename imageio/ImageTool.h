@@ -1,0 +1,70 @@
+// Image decoding front: JPEG through libjpeg-turbo, everything else through
+// the plug-in host; pixel access, nearest-neighbour resampling, thumbnails.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imageio/PixelImage.h"
+
+namespace tessara {
+
+class CSusieHost;
+
+// Largest image the decoders accept, in pixels (width x height). Larger
+// images are treated as not decodable (decompression bombs).
+constexpr long long kMaxDecodePixels = 200LL * 1000 * 1000;
+
+// Thumbnail cell of the list panes.
+constexpr int kThumbSize = 116;
+
+class CUtility {
+public:
+    // 1 when the file's first two bytes are FF D8, else 0.
+    static int IsJpegFile(const std::string& path);
+};
+
+// Placement of DrawFitted: which buffer size is drawn where, and the
+// rectangle that the picture occupies in the destination.
+struct FittedLayout {
+    int drawX = 0, drawY = 0;   // where the picture is drawn in the destination
+    int drawW = 0, drawH = 0;   // the size it is drawn at
+    bool resampled = false;     // true: resampled to drawW x drawH and drawn 1:1; false: stretched
+    int outLeft = 0, outTop = 0, outRight = 0, outBottom = 0;  // out rectangle (with the origin added)
+};
+
+// The size and placement arithmetic of DrawFitted for a source rectangle of
+// sw x sh drawn into dw x dh at origin (ox, oy).
+FittedLayout ComputeFittedLayout(int sw, int sh, int dw, int dh, int ox, int oy);
+
+class CImageTool {
+public:
+    // Loads the plug-ins of the program's plug-in folders.
+    CImageTool();
+    // Loads the plug-ins of the given folders only (tests).
+    explicit CImageTool(const std::vector<std::string>& pluginFolders);
+    ~CImageTool();
+    CImageTool(const CImageTool&) = delete;
+    CImageTool& operator=(const CImageTool&) = delete;
+
+    // 1 on success, 0 on failure (the image is left without valid pixels).
+    int DecodeJpeg(const std::string& path, PixelImage& image);
+    int DecodePlugin(const std::string& path, PixelImage& image);
+    // IsJpegFile ? DecodeJpeg : DecodePlugin.
+    int Decode(const std::string& path, PixelImage& image);
+
+    static ColourWord GetPixel(const PixelImage& image, int x, int y);
+    static void SetPixel(PixelImage& image, int x, int y, ColourWord colour);
+    static void CopyPixels(const PixelImage& source, PixelImage& destination);
+    static void Resample(const PixelImage& source, PixelImage& destination);
+    // Draws the source fitted and framed into a 116x116 top-down cell (as on screen).
+    static void DrawThumbnail(const PixelImage& source, PixelImage& cell);
+
+    CSusieHost& Host() { return *m_host; }
+
+private:
+    std::unique_ptr<CSusieHost> m_host;
+};
+
+}  // namespace tessara

@@ -1,0 +1,33 @@
+// Where the program, its data and its plug-ins live.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessara {
+
+// The folder of the running executable, ending in "/".
+std::string GetProgramFolder();
+
+// The folder that holds the program's data files (exif_inf.pdt,
+// sys_delete.jpg, the manual), ending in "/": the build tree's share/tessara
+// beside bin/ when it exists, else the installed data folder.
+std::string GetDataFolder();
+
+// Folders searched for "*.spi" plug-ins, in order: the program's own plug-in
+// folder (build tree or installed), then $XDG_DATA_HOME/tessara/plugins.
+std::vector<std::string> GetPluginFolders();
+
+// Shell folder ids in use: 0 desktop, 16 desktop directory, 5 documents.
+// The path comes without a trailing "/".
+std::string GetSpecialFolderPath(int id);
+
+// $XDG_CONFIG_HOME (or ~/.config), without a trailing "/".
+std::string GetConfigHome();
+// $XDG_DATA_HOME (or ~/.local/share), without a trailing "/".
+std::string GetDataHome();
+
+// Joins a folder and a name with exactly one "/" between them.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace tessara
