@@ -1,9 +1,223 @@
+// tessara-cli compare / similar: a comparison run on the core alone.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "engine/MatchEngine.h"
+#include "engine/Signature.h"
 
 namespace tessara::cli {
+namespace {
 
-int RunCompareCommand(int, char**) { return Fail(kExitRunError, "compare: not available yet"); }
-int RunSimilarCommand(int, char**) { return Fail(kExitRunError, "similar: not available yet"); }
+// Receives the worker's messages on the worker's own thread and draws a
+// progress bar on stderr when it is a terminal.
+class ConsoleTarget : public MessageTarget {
+public:
+    explicit ConsoleTarget(bool bar) : m_bar(bar) {}
+
+    long Send(unsigned message, void* wParam, void* lParam) override {
+        if (message == kMsgWorkerStatus) {
+            const int status = *static_cast<int*>(lParam);
+            if (status == kStatusComparing) m_phase = "comparing";
+            if ((status == kStatusFinished || status == kStatusCancelled) && m_bar && m_drawn) {
+                std::fputs("\r\033[K", stderr);
+            }
+        } else if (message == kMsgWorkerProgress && m_bar) {
+            const int percent = *static_cast<int*>(wParam);
+            if (percent != m_lastPercent || m_phase != m_lastPhase) {
+                m_lastPercent = percent;
+                m_lastPhase = m_phase;
+                char bar[41];
+                const int filled = percent * 40 / 100;
+                for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
+                bar[40] = '\0';
+                std::fprintf(stderr, "\r%-10s [%s] %3d%%", m_phase, bar, percent);
+                std::fflush(stderr);
+                m_drawn = true;
+            }
+        }
+        return 0;
+    }
+
+private:
+    bool m_bar;
+    bool m_drawn = false;
+    const char* m_phase = "examining";
+    const char* m_lastPhase = "";
+    int m_lastPercent = -1;
+};
+
+class Output {
+public:
+    explicit Output(OutputFormat format) : m_format(format) {
+        m_buffer.reserve(1 << 20);
+        if (m_format == OutputFormat::Json) m_buffer += "[";
+    }
+
+    void Pair(const std::string* source, const std::string& candidate, int rate) {
+        if (m_format == OutputFormat::Tsv) {
+            if (source) {
+                m_buffer += *source;
+                m_buffer += '\t';
+            }
+            m_buffer += candidate;
+            m_buffer += '\t';
+            AppendInt(rate);
+            m_buffer += '\n';
+        } else {
+            m_buffer += m_first ? "\n" : ",\n";
+            m_first = false;
+            m_buffer += "  {";
+            if (source) {
+                m_buffer += "\"source\": ";
+                m_buffer += JsonString(*source);
+                m_buffer += ", ";
+            }
+            m_buffer += "\"candidate\": ";
+            m_buffer += JsonString(candidate);
+            m_buffer += ", \"rate\": ";
+            AppendInt(rate);
+            m_buffer += "}";
+        }
+        if (m_buffer.size() > (1u << 20)) Flush();
+    }
+
+    // False when stdout could not be written.
+    bool Finish() {
+        if (m_format == OutputFormat::Json) m_buffer += m_first ? "]\n" : "\n]\n";
+        Flush();
+        return std::fflush(stdout) == 0 && m_ok;
+    }
+
+private:
+    void AppendInt(int v) {
+        char buf[16];
+        const int n = std::snprintf(buf, sizeof buf, "%d", v);
+        m_buffer.append(buf, static_cast<std::size_t>(n));
+    }
+    void Flush() {
+        if (!m_buffer.empty() && std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size()) m_ok = false;
+        m_buffer.clear();
+    }
+
+    OutputFormat m_format;
+    std::string m_buffer;
+    bool m_first = true;
+    bool m_ok = true;
+};
+
+struct RunOptions {
+    CommonOptions common;
+    int threshold = 80;
+    bool thresholdGiven = false;
+    bool shape = false;
+};
+
+int ParseRunOptions(int argc, char** argv, RunOptions& options) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::string error;
+        if (arg == "--threshold" || arg == "-t") {
+            if (i + 1 >= argc) return Fail(kExitUsage, "option " + arg + " needs a value");
+            const std::string v = argv[++i];
+            if (!ParseInt(v, options.threshold) || options.threshold > 100)
+                return Fail(kExitUsage, "--threshold needs a whole percent 0..100, not '" + v + "'");
+            options.thresholdGiven = true;
+        } else if (arg == "--shape") {
+            options.shape = true;
+        } else if (ParseCommonOption(argc, argv, i, options.common, error)) {
+            if (!error.empty()) return Fail(kExitUsage, error);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Fail(kExitUsage, "unknown option '" + arg + "' (see tessara-cli --help)");
+        } else {
+            options.common.positional.push_back(arg);
+        }
+    }
+    return kExitOk;
+}
+
+void ReportSkipped(const CMatchEngine& engine) {
+    const std::set<std::string> decoded(engine.m_decodedNames.begin(), engine.m_decodedNames.end());
+    for (const std::string& path : engine.m_inputFiles)
+        if (!decoded.count(path)) std::fprintf(stderr, "skipped (not decodable): %s\n", path.c_str());
+}
+
+void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarget& target) {
+    engine.m_hTarget = &target;
+    engine.m_cancel = 0;
+    engine.m_shapeFeatures = options.shape ? 1 : 0;
+    engine.m_threads = options.common.jobs;
+}
+
+}  // namespace
+
+int RunCompareCommand(int argc, char** argv) {
+    RunOptions options;
+    if (int rc = ParseRunOptions(argc, argv, options); rc != kExitOk) return rc;
+    if (options.common.positional.empty()) return Fail(kExitUsage, "compare needs at least one FOLDER");
+
+    CMatchEngine engine;
+    std::string error;
+    if (!CollectFolders(options.common.positional, options.common, engine.m_inputFiles, error))
+        return Fail(kExitRunError, error);
+    ConsoleTarget target(::isatty(2) == 1);
+    PrepareEngine(engine, options, target);
+    engine.m_singleSource = 0;
+    engine.RunComparison();
+    if (options.common.verbose) ReportSkipped(engine);
+
+    Output out(options.common.format);
+    for (const CSourceEntry& source : engine.m_results) {
+        if (!ReachesThreshold(source.bestRate, options.threshold)) continue;
+        for (const CCandidate& c : engine.Candidates(source)) {
+            if (!ReachesThreshold(c.rate, options.threshold)) continue;
+            out.Pair(&source.path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
+        }
+    }
+    if (!out.Finish()) return Fail(kExitRunError, "cannot write the output");
+    return kExitOk;
+}
+
+int RunSimilarCommand(int argc, char** argv) {
+    RunOptions options;
+    options.threshold = 0;
+    if (int rc = ParseRunOptions(argc, argv, options); rc != kExitOk) return rc;
+    if (options.common.positional.size() < 2) return Fail(kExitUsage, "similar needs a REFERENCE and at least one FOLDER");
+
+    const std::string reference = options.common.positional.front();
+    std::vector<std::string> folders(options.common.positional.begin() + 1, options.common.positional.end());
+    if (std::FILE* f = std::fopen(reference.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        return Fail(kExitRunError, "cannot read reference image: " + reference);
+    }
+
+    CMatchEngine engine;
+    std::string error;
+    if (!CollectFolders(folders, options.common, engine.m_inputFiles, error)) return Fail(kExitRunError, error);
+    engine.m_referencePath = reference;
+    engine.m_inputFiles.insert(engine.m_inputFiles.begin(), reference);
+    ConsoleTarget target(::isatty(2) == 1);
+    PrepareEngine(engine, options, target);
+    engine.m_singleSource = 1;
+    engine.RunComparison();
+    if (options.common.verbose) ReportSkipped(engine);
+    if (engine.m_decodedNames.empty() || engine.m_decodedNames.front() != reference)
+        return Fail(kExitRunError, "cannot decode reference image: " + reference);
+
+    Output out(options.common.format);
+    for (const CCandidate& c : engine.Candidates(0)) {
+        if (!ReachesThreshold(c.rate, options.threshold)) continue;
+        out.Pair(nullptr, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
+    }
+    if (!out.Finish()) return Fail(kExitRunError, "cannot write the output");
+    return kExitOk;
+}
 
 }  // namespace tessara::cli

@@ -1,8 +1,245 @@
+// tessara-cli exif: the camera information of files and folders, optionally
+// tested against one condition of the Exif search.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "exif/ExifCondition.h"
+#include "exif/ExifReader.h"
+#include "platform/OleDateTime.h"
+#include "platform/Paths.h"
 
 namespace tessara::cli {
+namespace {
 
-int RunExifCommand(int, char**) { return Fail(kExitRunError, "exif: not available yet"); }
+const char kExifUsage[] =
+    "Usage: tessara-cli exif [--search KIND [TEXT] | --date FROM TO] [options] PATH...\n"
+    "\n"
+    "Reads the camera information (Exif) of each file; a folder PATH is walked\n"
+    "with --filter and --recursive. One line per file, tab-separated:\n"
+    "  path, result (0 no Exif, 1 Exif read, 2 cannot be opened), size in bytes,\n"
+    "  make, model, date taken (YYYY-MM-DD HH:MM:SS, empty when invalid),\n"
+    "  flash number, ISO speed, exposure time, F-number,\n"
+    "  and with a condition the match state (0 no Exif, 1 matched, 2 not matched).\n"
+    "Columns after the size are empty for files without Exif.\n"
+    "\n"
+    "Conditions (make and model: contains, ignoring ASCII case; others: equal):\n"
+    "  --search 0|any              every file with Exif (no TEXT)\n"
+    "  --search 1|make TEXT        make contains TEXT\n"
+    "  --search 2|model TEXT       model contains TEXT\n"
+    "  --search 4|exposure TEXT    exposure time text equals TEXT (e.g. 1/125, 2.0)\n"
+    "  --search 5|flash TEXT       flash number equals TEXT (fired = 1, off = 0)\n"
+    "  --search 6|iso TEXT         ISO speed equals TEXT (e.g. 100)\n"
+    "  --date FROM TO              kind 3: FROM <= date taken <= TO, each\n"
+    "                              YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\" (local\n"
+    "                              camera time); a bare FROM day starts at\n"
+    "                              00:00:00, a bare TO day ends at 23:59:59\n"
+    "\n"
+    "Options:\n"
+    "  --recursive, -r  walk subfolders too\n"
+    "  --filter F       ext:EXT (default ext:jpg), all, or exclude:EXT\n"
+    "  --format F       tsv (default) or json\n"
+    "  --help, -h       this text\n";
+
+struct ExifOptions {
+    CommonOptions common;
+    bool searching = false;
+    ExifCondition condition;
+};
+
+bool ParseKind(const std::string& text, int& kind) {
+    static const char* const kNames[][2] = {
+        {"0", "any"}, {"1", "make"}, {"2", "model"}, {"3", "date"}, {"4", "exposure"}, {"5", "flash"}, {"6", "iso"},
+    };
+    for (int k = 0; k < 7; ++k) {
+        if (text == kNames[k][0] || text == kNames[k][1]) {
+            kind = k;
+            return true;
+        }
+    }
+    if (text == "maker") kind = kExifConditionMaker;
+    else if (text == "exif" || text == "all") kind = kExifConditionAny;
+    else return false;
+    return true;
+}
+
+// Reads exactly `digits` decimal digits at text[pos].
+bool Digits(const std::string& text, std::size_t pos, std::size_t digits, int& value) {
+    if (pos + digits > text.size()) return false;
+    value = 0;
+    for (std::size_t i = pos; i < pos + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// YYYY-MM-DD, optionally followed by a blank or "T" and HH:MM or HH:MM:SS.
+// A bare day is its first second (endOfDay false) or its last (true).
+bool ParseDateArgument(const std::string& text, bool endOfDay, OleDateTime& out) {
+    int y = 0, mo = 0, d = 0, h = endOfDay ? 23 : 0, mi = endOfDay ? 59 : 0, s = endOfDay ? 59 : 0;
+    if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, mo) || text[7] != '-' ||
+        !Digits(text, 8, 2, d))
+        return false;
+    if (text.size() > 10) {
+        if ((text[10] != ' ' && text[10] != 'T') || !Digits(text, 11, 2, h) || text.size() < 16 || text[13] != ':' ||
+            !Digits(text, 14, 2, mi))
+            return false;
+        s = 0;
+        if (text.size() > 16 && (text.size() != 19 || text[16] != ':' || !Digits(text, 17, 2, s))) return false;
+    }
+    out = OleDateTime(y, mo, d, h, mi, s);
+    return out.IsValid();
+}
+
+std::string FlashText(const std::string& text) {
+    if (text == "fired" || text == "on" || text == "発光") return "1";
+    if (text == "off" || text == "ｵﾌ") return "0";
+    return text;
+}
+
+// 0 = parsed, else the exit code (usage printed on request).
+int ParseArguments(int argc, char** argv, ExifOptions& options) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::string error;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kExifUsage, stdout);
+            return -1;
+        }
+        if (arg == "--search") {
+            if (options.searching) return Fail(kExitUsage, "exif: give one --search or --date");
+            int kind = 0;
+            if (i + 1 >= argc || !ParseKind(argv[i + 1], kind))
+                return Fail(kExitUsage, "exif: --search needs a kind 0-6 or any, make, model, exposure, flash, iso");
+            ++i;
+            if (kind == kExifConditionDate) return Fail(kExitUsage, "exif: the date condition is --date FROM TO");
+            std::string text;
+            if (kind != kExifConditionAny) {
+                if (i + 1 >= argc) return Fail(kExitUsage, "exif: --search " + std::string(argv[i]) + " needs a TEXT");
+                text = argv[++i];
+                if (text.empty()) return Fail(kExitUsage, "exif: the condition text is empty");
+                if (kind == kExifConditionFlash) text = FlashText(text);
+            }
+            options.searching = true;
+            options.condition = MakeExifCondition(kind, text);
+            continue;
+        }
+        if (arg == "--date") {
+            if (options.searching) return Fail(kExitUsage, "exif: give one --search or --date");
+            if (i + 2 >= argc) return Fail(kExitUsage, "exif: --date needs FROM and TO");
+            OleDateTime from, to;
+            if (!ParseDateArgument(argv[i + 1], false, from))
+                return Fail(kExitUsage, "exif: bad date '" + std::string(argv[i + 1]) + "' (use YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS')");
+            if (!ParseDateArgument(argv[i + 2], true, to))
+                return Fail(kExitUsage, "exif: bad date '" + std::string(argv[i + 2]) + "' (use YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS')");
+            if (to < from) return Fail(kExitUsage, "exif: --date FROM is after TO");
+            i += 2;
+            options.searching = true;
+            options.condition = MakeExifCondition(kExifConditionDate, std::string(), from, to);
+            continue;
+        }
+        if (ParseCommonOption(argc, argv, i, options.common, error)) {
+            if (!error.empty()) return Fail(kExitUsage, "exif: " + error);
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') return Fail(kExitUsage, "exif: unknown option '" + arg + "' (see --help)");
+        options.common.positional.push_back(arg);
+    }
+    if (options.common.positional.empty()) return Fail(kExitUsage, "exif: no PATH given (see --help)");
+    return 0;
+}
+
+std::string FormatDate(const OleDateTime& t) {
+    if (!t.IsValid()) return std::string();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute(),
+                  t.Second());
+    return buf;
+}
+
+struct Row {
+    ExifRecord record;
+    int result = 0;
+    std::string fNumber;
+};
+
+void PrintTsv(const Row& row, bool searching) {
+    const ExifRecord& r = row.record;
+    std::string line = r.path + "\t" + std::to_string(row.result) + "\t" + std::to_string(r.size);
+    if (row.result == kExifFound) {
+        line += "\t" + r.make + "\t" + r.model + "\t" + FormatDate(r.dateTaken) + "\t" + std::to_string(r.flash) +
+                "\t" + r.isoSpeed + "\t" + r.exposureTime + "\t" + row.fNumber;
+    } else {
+        line += "\t\t\t\t\t\t\t";
+    }
+    if (searching) line += "\t" + std::to_string(r.matchState);
+    line += "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void PrintJson(const Row& row, bool searching, bool first) {
+    const ExifRecord& r = row.record;
+    const bool exif = row.result == kExifFound;
+    auto text = [&](const std::string& s) { return exif ? JsonString(s) : std::string("null"); };
+    std::string out = first ? "\n  {" : ",\n  {";
+    out += "\"path\": " + JsonString(r.path) + ", \"result\": " + std::to_string(row.result) +
+           ", \"size\": " + std::to_string(r.size) + ", \"make\": " + text(r.make) + ", \"model\": " + text(r.model) +
+           ", \"date\": " + (exif && r.dateTaken.IsValid() ? JsonString(FormatDate(r.dateTaken)) : "null") +
+           ", \"flash\": " + (exif ? std::to_string(r.flash) : "null") + ", \"iso\": " + text(r.isoSpeed) +
+           ", \"exposure\": " + text(r.exposureTime) + ", \"fnumber\": " + text(row.fNumber);
+    if (searching) out += ", \"match\": " + std::to_string(r.matchState);
+    out += "}";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace
+
+int RunExifCommand(int argc, char** argv) {
+    ExifOptions options;
+    if (int code = ParseArguments(argc, argv, options); code != 0) return code < 0 ? kExitOk : code;
+
+    int exitCode = kExitOk;
+    std::vector<std::string> files;
+    for (const std::string& path : options.common.positional) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            Fail(kExitRunError, "exif: no such file or folder: " + path);
+            exitCode = kExitRunError;
+        } else if (S_ISDIR(st.st_mode)) {
+            CollectByFilter(files, path, options.common.recursive ? 1 : 0, options.common.filter);
+        } else {
+            files.push_back(path);
+        }
+    }
+
+    const std::string table = JoinPath(GetDataFolder(), kExifTagTableName);
+    ExifReader reader(table);
+    if (reader.TagTable().empty()) Fail(kExitOk, "exif: warning: the tag table " + table + " is missing or empty");
+
+    const bool json = options.common.format == OutputFormat::Json;
+    if (json) std::fputs("[", stdout);
+    bool first = true;
+    for (const std::string& path : files) {
+        Row row;
+        std::int64_t size = 0;
+        row.result = reader.ReadExif(path, row.record, size);
+        row.record.size = size;
+        row.fNumber = reader.GetTagValue("829D");
+        row.record.matchState = ExifMatchState(row.result, row.record, options.condition);
+        if (json)
+            PrintJson(row, options.searching, first);
+        else
+            PrintTsv(row, options.searching);
+        first = false;
+    }
+    if (json) std::fputs(first ? "]\n" : "\n]\n", stdout);
+    return exitCode;
+}
 
 }  // namespace tessara::cli

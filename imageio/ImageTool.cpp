@@ -121,15 +121,19 @@ void CImageTool::Resample(const PixelImage& source, PixelImage& destination) {
     }
 }
 
-void CImageTool::DrawThumbnail(const PixelImage& source, PixelImage& cell) {
+void ThumbnailMargins(int width, int height, int& xoff, int& yoff) {
     constexpr int S = kThumbSize;
-    const int W = source.width, H = source.height;
-    int xoff = 0, yoff = 0;
-    if (static_cast<double>(W) / H >= static_cast<double>(S) / S) {
-        yoff = (S - S * H / W) / 2;
+    xoff = yoff = 0;
+    if (width <= 0 || height <= 0) return;
+    if (static_cast<double>(width) / height >= static_cast<double>(S) / S) {
+        yoff = (S - S * height / width) / 2;
     } else {
-        xoff = (S - S * W / H) / 2;
+        xoff = (S - S * width / height) / 2;
     }
+}
+
+void DrawThumbnailFrame(PixelImage& cell) {
+    constexpr int S = kThumbSize;
     const std::size_t stride = static_cast<std::size_t>(S) * 3 + cell.pad;
     for (int y = 0; y < S; ++y) std::memset(cell.data + y * stride, 0, S * 3);
     auto put = [&](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -138,6 +142,8 @@ void CImageTool::DrawThumbnail(const PixelImage& source, PixelImage& cell) {
         p[1] = g;
         p[2] = r;
     };
+    // Grey top row and left column, near-black bottom row and right column,
+    // and a grey inner line along row 114 and column 114.
     for (int x = 0; x < S - 1; ++x) put(x, 0, 132, 134, 132);
     for (int y = 0; y < S - 1; ++y) put(0, y, 132, 134, 132);
     for (int x = 0; x < S; ++x) put(x, S - 1, 1, 1, 1);
@@ -146,14 +152,24 @@ void CImageTool::DrawThumbnail(const PixelImage& source, PixelImage& cell) {
         put(i, 114, 132, 134, 132);
         put(114, i, 132, 134, 132);
     }
+}
+
+void CImageTool::DrawThumbnail(const PixelImage& source, PixelImage& cell) {
+    const int W = source.width, H = source.height;
+    int xoff, yoff;
+    ThumbnailMargins(W, H, xoff, yoff);
+    DrawThumbnailFrame(cell);
+    const std::size_t stride = static_cast<std::size_t>(kThumbSize) * 3 + cell.pad;
     const int TW = 113 - 2 * xoff, TH = 113 - 2 * yoff;
     for (int r = 0; r < TH; ++r) {
         const int sy = static_cast<int>(static_cast<long long>(r) * H / TH);
         for (int c = 0; c < TW; ++c) {
             const int sx = static_cast<int>(static_cast<long long>(c) * W / TW);
-            ColourWord v = GetPixel(source, sx, sy);
-            put(xoff + 1 + c, yoff + 1 + r, static_cast<std::uint8_t>(RedOf(v)), static_cast<std::uint8_t>(GreenOf(v)),
-                static_cast<std::uint8_t>(BlueOf(v)));
+            const ColourWord v = GetPixel(source, sx, sy);
+            std::uint8_t* p = cell.data + (yoff + 1 + r) * stride + 3 * (xoff + 1 + c);
+            p[0] = static_cast<std::uint8_t>(BlueOf(v));
+            p[1] = static_cast<std::uint8_t>(GreenOf(v));
+            p[2] = static_cast<std::uint8_t>(RedOf(v));
         }
     }
 }

@@ -25,6 +25,11 @@ public:
     static int IsJpegFile(const std::string& path);
 };
 
+// Margins of the picture area of a thumbnail cell for a W x H source.
+void ThumbnailMargins(int width, int height, int& xoff, int& yoff);
+// Clears a 116x116 top-down cell to black and draws its frame.
+void DrawThumbnailFrame(PixelImage& cell);
+
 // Placement of DrawFitted: which buffer size is drawn where, and the
 // rectangle that the picture occupies in the destination.
 struct FittedLayout {

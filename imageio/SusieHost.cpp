@@ -1,12 +1,324 @@
 #include "imageio/SusieHost.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 namespace tessara {
+namespace {
 
-int CSusieHost::LoadPlugins(const std::string&) { return 0; }
+// A plug-in that answers every info number would otherwise keep the count
+// growing for ever.
+constexpr int kMaxFormats = 1024;
 
-int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits, spi_picture_info*) {
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// "*.spi", without regard to case as on the file systems the format comes from.
+bool HasSpiSuffix(const char* name) {
+    std::size_t n = std::strlen(name);
+    if (n < 4) return false;
+    return EqualsNoCase(std::string(name + n - 4), ".spi");
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+template <typename Fn>
+Fn Lookup(void* module, const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(module, name));
+}
+
+}  // namespace
+
+// ---- CSusiePlugin -----------------------------------------------------------
+
+CSusiePlugin::CSusiePlugin(CSusiePlugin&& o) noexcept { *this = std::move(o); }
+
+CSusiePlugin& CSusiePlugin::operator=(CSusiePlugin&& o) noexcept {
+    if (this != &o) {
+        Unload();
+        reserved = std::exchange(o.reserved, nullptr);
+        enabled = o.enabled;
+        module = std::exchange(o.module, nullptr);
+        fullPath = std::move(o.fullPath);
+        fileName = std::move(o.fileName);
+        type = std::exchange(o.type, 0);
+        formatCount = std::exchange(o.formatCount, 0);
+        extensions = std::move(o.extensions);
+        descriptions = std::move(o.descriptions);
+        GetPluginInfo = std::exchange(o.GetPluginInfo, nullptr);
+        IsSupported = std::exchange(o.IsSupported, nullptr);
+        GetPictureInfo = std::exchange(o.GetPictureInfo, nullptr);
+        GetPicture = std::exchange(o.GetPicture, nullptr);
+        GetPreview = std::exchange(o.GetPreview, nullptr);
+        GetArchiveInfo = std::exchange(o.GetArchiveInfo, nullptr);
+        GetFileInfo = std::exchange(o.GetFileInfo, nullptr);
+        GetFile = std::exchange(o.GetFile, nullptr);
+        ConfigurationDlg = std::exchange(o.ConfigurationDlg, nullptr);
+        o.fullPath.clear();
+        o.fileName.clear();
+        o.extensions.clear();
+        o.descriptions.clear();
+    }
+    return *this;
+}
+
+void CSusiePlugin::Unload() {
+    if (module) ::dlclose(module);
+    module = nullptr;
+    fullPath.clear();
+    fileName.clear();
+    extensions.clear();
+    descriptions.clear();
+    formatCount = 0;
+    type = 0;
+    GetPluginInfo = nullptr;
+    IsSupported = nullptr;
+    GetPictureInfo = nullptr;
+    GetPicture = nullptr;
+    GetPreview = nullptr;
+    GetArchiveInfo = nullptr;
+    GetFileInfo = nullptr;
+    GetFile = nullptr;
+    ConfigurationDlg = nullptr;
+}
+
+int CSusiePlugin::Info(int infono, int buflen, std::string& text) const {
+    text.clear();
+    if (!GetPluginInfo) return 0;
+    // One byte more than announced, so the text ends even when the plug-in
+    // fills the whole buffer.
+    std::vector<char> buf(static_cast<std::size_t>(buflen) + 1, '\0');
+    int r = GetPluginInfo(infono, buf.data(), buflen);
+    text.assign(buf.data(), ::strnlen(buf.data(), static_cast<std::size_t>(buflen)));
+    return r;
+}
+
+bool CSusiePlugin::LoadPlugin(const std::string& path) {
+    Unload();
+    if (path.empty()) return false;
+    ::dlerror();
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        ::dlerror();
+        return false;
+    }
+    auto info = Lookup<spi_get_plugin_info_fn>(handle, "GetPluginInfo");
+    if (!info) {
+        ::dlclose(handle);
+        return false;
+    }
+    module = handle;
+    GetPluginInfo = info;
+    type = PluginType();
+
+    char resolved[PATH_MAX];
+    fullPath = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::size_t slash = fullPath.rfind('/');
+    fileName = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
+
+    IsSupported = Lookup<spi_is_supported_fn>(handle, "IsSupported");
+    GetPictureInfo = Lookup<spi_get_picture_info_fn>(handle, "GetPictureInfo");
+    GetPicture = Lookup<spi_get_picture_fn>(handle, "GetPicture");
+    GetPreview = Lookup<spi_get_preview_fn>(handle, "GetPreview");
+    GetArchiveInfo = Lookup<spi_get_archive_info_fn>(handle, "GetArchiveInfo");
+    GetFileInfo = Lookup<spi_get_file_info_fn>(handle, "GetFileInfo");
+    GetFile = Lookup<spi_get_file_fn>(handle, "GetFile");
+    ConfigurationDlg = Lookup<spi_configuration_dlg_fn>(handle, "ConfigurationDlg");
+    ::dlerror();
+
+    std::string text;
+    formatCount = 0;
+    if (Info(2, 256, text) != 0) {
+        formatCount = 1;
+        while (formatCount < kMaxFormats && Info(2 * formatCount + 2, 256, text) != 0) ++formatCount;
+    }
+    extensions.reserve(static_cast<std::size_t>(formatCount));
+    descriptions.reserve(static_cast<std::size_t>(formatCount));
+    for (int k = 0; k < formatCount; ++k) {
+        Info(2 * k + 2, 256, text);
+        extensions.push_back(text);
+        Info(2 * k + 3, 256, text);
+        descriptions.push_back(text);
+    }
+    return true;
+}
+
+std::uint8_t CSusiePlugin::PluginType() const {
+    std::string v;
+    int r = Info(0, 9, v);
+    if (r <= 3 || v.size() < 4 || v[0] != '0' || v[1] != '0') return 0;
+    const std::string kind = v.substr(2, 2);
+    static const struct {
+        const char* code;
+        std::uint8_t type;
+    } kTypes[] = {{"IN", 1}, {"IM", 129}, {"AN", 2}, {"AM", 130}, {"XN", 4}, {"XM", 132}, {"CN", 16}, {"EN", 32}};
+    for (const auto& t : kTypes)
+        if (kind == t.code) return t.type;
+    return 0;
+}
+
+bool CSusiePlugin::GetFormat(int k, std::string& description, std::string& extension) const {
+    if (Info(2 * k + 3, 256, description) <= 0) return false;
+    Info(2 * k + 2, 256, extension);
+    return true;
+}
+
+// ---- CSusieHost -------------------------------------------------------------
+
+int CSusieHost::OnPluginAdded(const std::string&, const std::string&, int) { return 1; }
+
+int CSusieHost::LoadPlugins(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/') return 0;
+    std::string dir = folder;
+    if (dir.size() > 1 && dir.back() != '/') dir += '/';
+
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const std::size_t oldSize = m_plugins.size();
+    int accepted = 0;
+    while (dirent* e = ::readdir(d)) {
+        if (!HasSpiSuffix(e->d_name)) continue;
+        const std::string path = dir + e->d_name;
+        // dlopen would block on a FIFO; directories and devices are no plug-ins.
+        if (!IsRegularFile(path)) continue;
+        CSusiePlugin plugin;
+        if (!plugin.LoadPlugin(path)) continue;
+        const unsigned kind = plugin.type & m_typeMask;
+        if (kind == 0 || kind == 128) continue;
+        bool duplicate = false;
+        for (std::size_t i = 0; i < oldSize && !duplicate; ++i)
+            duplicate = EqualsNoCase(m_plugins[i].fileName, plugin.fileName);
+        if (duplicate) continue;
+        const int index = static_cast<int>(m_plugins.size()) + 1;
+        const std::string name = plugin.fileName;
+        m_plugins.push_back(std::move(plugin));
+        OnPluginAdded(name, "", index);
+        ++accepted;
+    }
+    ::closedir(d);
+    m_plugins.shrink_to_fit();
+    return accepted;
+}
+
+int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits, spi_picture_info* pictureInfo) {
     if (!path || !info || !bits) return 8;
-    return 2;
+    // Non-blocking open: a FIFO must not hang the caller; only regular files are read.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 6;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 6;
+    }
+    auto* head = static_cast<char*>(std::calloc(kHeadSize, 1));
+    if (!head) {
+        ::close(fd);
+        return 6;
+    }
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(kHeadSize)) {
+        ssize_t n = ::read(fd, head + got, kHeadSize - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            std::free(head);
+            return 6;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+
+    int result = 2;
+    for (CSusiePlugin& p : m_plugins) {
+        if (!p.IsSupported || !p.GetPicture) continue;
+        if (p.IsSupported(path, head) != 1) continue;
+        *info = nullptr;
+        *bits = nullptr;
+        int r = p.GetPicture(path, 0, 0, info, bits, m_progress, m_progressData);
+        if (r != 0 && r != 1) {
+            *info = nullptr;
+            *bits = nullptr;
+            r = p.GetPicture(path, kRetryOffset, 0, info, bits, m_progress, m_progressData);
+        }
+        if (r != 0) {
+            *info = nullptr;
+            *bits = nullptr;
+            continue;
+        }
+        // A plug-in that reports success without both blocks has not decoded the file.
+        if (!*info || !*bits) {
+            *info = spi_local_free(*info);
+            *bits = spi_local_free(*bits);
+            continue;
+        }
+        result = 0;
+        if (pictureInfo) {
+            std::memset(pictureInfo, 0, sizeof *pictureInfo);
+            if (p.GetPictureInfo && p.GetPictureInfo(path, 0, 0, pictureInfo) != 0) {
+                std::memset(pictureInfo, 0, sizeof *pictureInfo);
+                p.GetPictureInfo(path, kRetryOffset, 0, pictureInfo);
+            }
+            // No text information crosses the interface (see spi.h).
+            pictureInfo->text_info = 0;
+        }
+        break;
+    }
+    std::free(head);
+    return result;
+}
+
+int CSusieHost::CountFormats() const {
+    int total = 0;
+    std::string description, extension;
+    for (const CSusiePlugin& p : m_plugins) {
+        if (!p.enabled) continue;
+        for (int k = 0; k < kMaxFormats && p.GetFormat(k, description, extension); ++k) ++total;
+    }
+    return total;
+}
+
+const std::string& CSusieHost::BuildFilter() {
+    m_filter = "全てのﾌｧｲﾙ(*.*)|*.*|JPEGﾌｧｲﾙ(*.jpg;*.jpeg)|*.jpg;*.jpeg|";
+    if (CountFormats() == 0) return m_filter;
+    std::string description, extension;
+    m_filter += "全ての読込可能画像|";
+    bool first = true;
+    for (const CSusiePlugin& p : m_plugins) {
+        if (!p.enabled) continue;
+        for (int k = 0; k < kMaxFormats && p.GetFormat(k, description, extension); ++k) {
+            if (!first) m_filter += ';';
+            first = false;
+            m_filter += extension;
+        }
+    }
+    m_filter += '|';
+    for (const CSusiePlugin& p : m_plugins) {
+        if (!p.enabled) continue;
+        for (int k = 0; k < kMaxFormats && p.GetFormat(k, description, extension); ++k)
+            m_filter += description + " (" + extension + ")|" + extension + "|";
+    }
+    return m_filter;
 }
 
 }  // namespace tessara

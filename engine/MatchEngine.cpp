@@ -1,0 +1,281 @@
+#include "engine/MatchEngine.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/Signature.h"
+#include "imageio/ImageTool.h"
+#include "shell/StringUtil.h"
+
+namespace tessara {
+
+const char kComparingText[] = "一致率算出中...";
+
+namespace {
+
+void ApplyNiceness(int niceness) {
+    if (niceness > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), niceness);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool CanOpen(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+// Decodes, signs and thumbnails the input files on several threads, ahead of
+// the worker, which takes the results strictly in input order.
+struct CMatchEngine::Pipeline {
+    struct Slot {
+        bool ready = false;
+        bool opened = false;
+        bool decoded = false;
+        std::array<std::uint32_t, kSignatureCounters> signature{};
+        ThumbnailStore::Encoded thumbnail;
+    };
+
+    Pipeline(CMatchEngine& engine, int threads) : m_engine(engine), m_slots(engine.m_inputFiles.size()) {
+        m_window = static_cast<std::size_t>(std::max(4, threads * 4));
+        for (int t = 0; t < threads; ++t) m_threads.emplace_back([this] { Produce(); });
+    }
+
+    ~Pipeline() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_space.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+
+    // Waits for file k; the slot stays valid until Release (k).
+    Slot& Wait(std::size_t k) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_slots[k].ready; });
+        return m_slots[k];
+    }
+
+    void Release(std::size_t k) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_slots[k].thumbnail = ThumbnailStore::Encoded();
+            m_consumed = k + 1;
+        }
+        m_space.notify_all();
+    }
+
+private:
+    void Produce() {
+        ApplyNiceness(m_engine.m_niceness);
+        std::unique_ptr<CImageTool> tool = m_engine.m_usePluginFolders
+                                               ? std::make_unique<CImageTool>(m_engine.m_pluginFolders)
+                                               : std::make_unique<CImageTool>();
+        SignatureBuilder builder;
+        PixelImage decoded(100, 100);
+        const bool single = m_engine.m_singleSource == 1;
+        const bool shape = m_engine.m_shapeFeatures == 1;
+        for (;;) {
+            std::size_t k;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_space.wait(lock, [&] { return m_stop || m_next >= m_slots.size() || m_next < m_consumed + m_window; });
+                if (m_stop || m_next >= m_slots.size()) return;
+                k = m_next++;
+            }
+            Slot result;
+            const std::string& path = m_engine.m_inputFiles[k];
+            result.opened = CanOpen(path);
+            if (result.opened && tool->Decode(path, decoded) == 1) {
+                result.decoded = true;
+                builder.Build(decoded, shape, result.signature.data());
+                if (!single) result.thumbnail = ThumbnailStore::Encode(decoded);
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                result.ready = true;
+                m_slots[k] = std::move(result);
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    CMatchEngine& m_engine;
+    std::vector<Slot> m_slots;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::size_t m_next = 0;
+    std::size_t m_consumed = 0;
+    std::size_t m_window = 4;
+    bool m_stop = false;
+};
+
+CMatchEngine::CMatchEngine() = default;
+CMatchEngine::~CMatchEngine() = default;
+
+int CMatchEngine::ThreadCount() const {
+    if (m_threads > 0) return m_threads;
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+long CMatchEngine::Send(unsigned message, void* wParam, void* lParam) {
+    return m_hTarget ? m_hTarget->Send(message, wParam, lParam) : 0;
+}
+
+void CMatchEngine::SendStatus(int status, std::string& text) {
+    m_status = status;
+    Send(kMsgWorkerStatus, &text, &m_status);
+}
+
+void CMatchEngine::SendProgress(std::string& text) { Send(kMsgWorkerProgress, &m_progress, &text); }
+
+int CMatchEngine::RunComparison() {
+    ApplyNiceness(m_niceness);
+    std::string text;
+    m_decodedNames.clear();
+    m_decodedCount = 0;
+    m_inputCount = static_cast<int>(m_inputFiles.size());
+    m_signatures.assign(static_cast<std::size_t>(m_inputCount) * kSignatureCounters, 0);
+    m_packed.Reset(0);
+
+    if (!ExamineFiles(text)) {
+        SendStatus(kStatusCancelled, text);
+        return 0;
+    }
+    text = kComparingText;
+    SendStatus(kStatusComparing, text);
+    ComparePairs(text);
+    SendStatus(kStatusFinished, text);
+    return 1;
+}
+
+bool CMatchEngine::ExamineFiles(std::string& text) {
+    if (m_inputFiles.empty()) return true;
+    const int threads = std::min(ThreadCount(), m_inputCount);
+    Pipeline pipeline(*this, threads);
+    for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
+        if (m_cancel.load() == 1) return false;
+        Pipeline::Slot& slot = pipeline.Wait(k);
+        const std::string& path = m_inputFiles[k];
+        if (slot.opened) {
+            const std::string name = FileNameOf(path);
+            text = StripSuffixLength(path, name);
+            SendStatus(kStatusFileFolder, text);
+            text = name;
+            SendStatus(kStatusFileName, text);
+            if (slot.decoded) {
+                if (m_singleSource != 1) m_thumbnails.Append(std::move(slot.thumbnail));
+                m_decodedNames.push_back(path);
+                std::copy(slot.signature.begin(), slot.signature.end(),
+                          m_signatures.begin() + static_cast<std::ptrdiff_t>(m_decodedCount) * kSignatureCounters);
+                m_decodedCount += 1;
+            }
+            m_progress = m_decodedCount * 100 / m_inputCount;
+            SendProgress(text);
+        }
+        pipeline.Release(k);
+    }
+    return true;
+}
+
+void CMatchEngine::ComparePairs(std::string& text) {
+    const int n = static_cast<int>(m_decodedNames.size());
+    const int m = n == 0 ? 0 : (m_singleSource == 1 ? 1 : n);
+    m_packed.Reset(n);
+    for (int k = 0; k < n; ++k) m_packed.Set(k, SignatureRow(k));
+    std::vector<CSourceEntry>& results = m_singleSource == 1 ? m_singleResults : m_results;
+    if (m == 0) return;
+
+    // Sources are handed out in blocks; the progress goes out in source order
+    // as soon as every block up to that source is done.
+    constexpr int kBlock = 16;
+    const int blocks = (m + kBlock - 1) / kBlock;
+    std::vector<int> minDistance(static_cast<std::size_t>(m), INT_MAX);
+    std::vector<char> done(static_cast<std::size_t>(blocks), 0);
+    std::mutex mutex;
+    std::condition_variable blockDone;
+    std::atomic<int> nextBlock{0};
+    auto work = [&] {
+        ApplyNiceness(m_niceness);
+        for (;;) {
+            const int b = nextBlock.fetch_add(1);
+            if (b >= blocks) return;
+            const int begin = b * kBlock, end = std::min(m, begin + kBlock);
+            MinDistances(m_packed, n, begin, end, minDistance.data() + begin);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done[static_cast<std::size_t>(b)] = 1;
+            }
+            blockDone.notify_all();
+        }
+    };
+    const int threads = std::max(1, std::min(ThreadCount(), blocks));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+
+    results.reserve(results.size() + static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        if (i % kBlock == 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            blockDone.wait(lock, [&] { return done[static_cast<std::size_t>(i / kBlock)] != 0; });
+        }
+        CSourceEntry entry;
+        entry.path = m_decodedNames[static_cast<std::size_t>(i)];
+        entry.index = i;
+        entry.bestRate = n > 1 ? MatchRate(minDistance[static_cast<std::size_t>(i)]) : 0;
+        results.push_back(std::move(entry));
+        m_progress = i * 100 / m;
+        SendProgress(text);
+    }
+    for (std::thread& t : pool) t.join();
+}
+
+const std::uint32_t* CMatchEngine::SignatureRow(int k) const {
+    return m_signatures.data() + static_cast<std::size_t>(k) * kSignatureCounters;
+}
+
+int CMatchEngine::Distance(int i, int j) const { return PackedPairDistance(m_packed, i, j); }
+
+int CMatchEngine::Rate(int i, int j) const { return MatchRate(Distance(i, j)); }
+
+std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex) const {
+    std::vector<CCandidate> out;
+    const int n = m_packed.Capacity();
+    if (sourceIndex < 0 || sourceIndex >= n) return out;
+    std::vector<int> distances(static_cast<std::size_t>(n), 0);
+    RowDistances(m_packed, n, sourceIndex, distances.data());
+    out.reserve(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+    for (int j = 0; j < n; ++j)
+        if (j != sourceIndex) out.push_back({MatchRate(distances[static_cast<std::size_t>(j)]), j});
+    return out;
+}
+
+std::vector<CCandidate> CMatchEngine::Candidates(const CSourceEntry& source) const { return Candidates(source.index); }
+
+void CMatchEngine::ResetResults() {
+    m_results.clear();
+    m_results.shrink_to_fit();
+    m_thumbnails.Clear();
+}
+
+}  // namespace tessara

@@ -1,0 +1,102 @@
+// The comparison engine: the worker's parameter block, the run itself, and
+// the results it leaves for the lists.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/PairKernel.h"
+#include "engine/ThumbnailStore.h"
+#include "platform/Messages.h"
+
+namespace tessara {
+
+// Status codes of kMsgWorkerStatus.
+enum WorkerStatus {
+    kStatusFileFolder = 100,  // a file is about to be examined: its folder
+    kStatusFileName = 101,    // same file: its name
+    kStatusComparing = 102,   // all files examined; the comparison phase starts
+    kStatusFinished = 200,
+    kStatusCancelled = 201,
+};
+
+extern const char kComparingText[];  // "一致率算出中..."
+
+struct CCandidate {
+    int rate = 0;   // 0..10000
+    int index = 0;  // the candidate's image number
+};
+
+// The result for one source image. Its candidates (every other image, in
+// ascending image number) are computed exactly on request from the
+// signatures: CMatchEngine::Candidates.
+struct CSourceEntry {
+    std::string path;
+    int index = 0;     // the source's image number
+    int bestRate = 0;  // the highest rate among its candidates (0 when it has none)
+};
+
+class CMatchEngine {
+public:
+    CMatchEngine();
+    ~CMatchEngine();
+    CMatchEngine(const CMatchEngine&) = delete;
+    CMatchEngine& operator=(const CMatchEngine&) = delete;
+
+    // ---- Filled by the starter of a run -------------------------------
+    MessageTarget* m_hTarget = nullptr;
+    std::atomic<int> m_cancel{0};  // set to 1 by the receiver of a cancel
+    int m_singleSource = 0;        // 1: compare only image 0 with every other
+    std::string m_referencePath;   // put at the head of the input list by a single-source starter
+    int m_shapeFeatures = 0;
+    std::vector<std::string> m_inputFiles;
+    // Threads for decoding and comparing: 0 = one per core.
+    int m_threads = 0;
+    // Niceness of the worker's threads (0 normal; higher gives way to other programs).
+    int m_niceness = 0;
+    // Plug-in folders for the worker's decoders; empty = the program's own.
+    std::vector<std::string> m_pluginFolders;
+    bool m_usePluginFolders = false;
+
+    // ---- Written by the worker ----------------------------------------
+    int m_status = 0;
+    int m_progress = 0;
+    std::vector<std::string> m_decodedNames;  // image k = entry k
+    int m_decodedCount = 0;
+    int m_inputCount = 0;
+    std::vector<CSourceEntry> m_results;        // normal run
+    std::vector<CSourceEntry> m_singleResults;  // single-source run
+    ThumbnailStore m_thumbnails;                // normal runs: thumbnail k of image k
+
+    // The thread procedure: 1 after a finished run, 0 after a cancelled one.
+    int RunComparison();
+
+    // Signature row k (768 counters) of the current run.
+    const std::uint32_t* SignatureRow(int k) const;
+    // PairDistance and MatchRate of images i and j of the current run.
+    int Distance(int i, int j) const;
+    int Rate(int i, int j) const;
+    // Every candidate of a source, in ascending image number, with its exact rate.
+    std::vector<CCandidate> Candidates(const CSourceEntry& source) const;
+    std::vector<CCandidate> Candidates(int sourceIndex) const;
+
+    // Empties the results of normal runs and the thumbnails (the source list's reset).
+    void ResetResults();
+    // The number of worker threads a run would use.
+    int ThreadCount() const;
+
+private:
+    struct Pipeline;
+    long Send(unsigned message, void* wParam, void* lParam);
+    void SendStatus(int status, std::string& text);
+    void SendProgress(std::string& text);
+    bool ExamineFiles(std::string& text);
+    void ComparePairs(std::string& text);
+
+    std::vector<std::uint32_t> m_signatures;  // m_inputCount rows of 768 counters
+    PackedSignatures m_packed;
+};
+
+}  // namespace tessara

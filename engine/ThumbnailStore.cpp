@@ -1,0 +1,129 @@
+#include "engine/ThumbnailStore.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "imageio/ImageTool.h"
+
+namespace tessara {
+namespace {
+
+constexpr int kQuality = 90;
+
+struct JpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void OnJpegMessage(j_common_ptr) {}
+
+}  // namespace
+
+ThumbnailStore::Encoded ThumbnailStore::Encode(const PixelImage& source) {
+    PixelImage cell;
+    cell.Allocate(kThumbSize, kThumbSize, 0);
+    CImageTool::DrawThumbnail(source, cell);
+    int xoff, yoff;
+    ThumbnailMargins(source.width, source.height, xoff, yoff);
+    const int tw = 113 - 2 * xoff, th = 113 - 2 * yoff;
+
+    Encoded out;
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnJpegError;
+    err.pub.output_message = OnJpegMessage;
+    unsigned char* volatile mem = nullptr;
+    unsigned long memSize = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(mem);
+        return {};
+    }
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    jpeg_mem_dest(&cinfo, &buffer, &memSize);
+    cinfo.image_width = static_cast<JDIMENSION>(tw);
+    cinfo.image_height = static_cast<JDIMENSION>(th);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, kQuality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const int stride = kThumbSize * 3;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = cell.data + (yoff + 1 + static_cast<int>(cinfo.next_scanline)) * stride + (xoff + 1) * 3;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    mem = buffer;
+    jpeg_destroy_compress(&cinfo);
+    out.reserve(memSize + 2);
+    out.push_back(static_cast<std::uint8_t>(xoff));
+    out.push_back(static_cast<std::uint8_t>(yoff));
+    out.insert(out.end(), buffer, buffer + memSize);
+    std::free(mem);
+    return out;
+}
+
+bool ThumbnailStore::Decode(const Encoded& encoded, PixelImage& cell) {
+    if (encoded.size() < 3) return false;
+    if (cell.data == nullptr || cell.width != kThumbSize || cell.height != kThumbSize || cell.lockedInfo)
+        cell.Allocate(kThumbSize, kThumbSize, 0);
+    DrawThumbnailFrame(cell);
+    const int xoff = encoded[0], yoff = encoded[1];
+    const int tw = 113 - 2 * xoff, th = 113 - 2 * yoff;
+    if (tw <= 0 || th <= 0) return false;
+
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnJpegError;
+    err.pub.output_message = OnJpegMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, encoded.data() + 2, static_cast<unsigned long>(encoded.size() - 2));
+    jpeg_read_header(&cinfo, TRUE);
+    if (static_cast<int>(cinfo.image_width) != tw || static_cast<int>(cinfo.image_height) != th) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const int stride = kThumbSize * 3 + cell.pad;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = cell.data + (yoff + 1 + static_cast<int>(cinfo.output_scanline)) * stride + (xoff + 1) * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+void ThumbnailStore::Clear() {
+    m_cells.clear();
+    m_cells.shrink_to_fit();
+    m_bytes = 0;
+}
+
+void ThumbnailStore::Append(Encoded encoded) {
+    m_bytes += encoded.capacity();
+    m_cells.push_back(std::move(encoded));
+}
+
+bool ThumbnailStore::Get(int k, PixelImage& cell) const {
+    if (k < 0 || k >= Count()) return false;
+    return Decode(m_cells[static_cast<std::size_t>(k)], cell);
+}
+
+}  // namespace tessara

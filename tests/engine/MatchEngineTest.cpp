@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/MatchEngine.h"
+#include "engine/Signature.h"
+#include "imageio/ImageTool.h"
+#include "tests/engine/TestImages.h"
+
+namespace tessara {
+namespace {
+
+using test::Message;
+using test::Recorder;
+using test::TempDir;
+
+constexpr unsigned S = kMsgWorkerStatus;
+constexpr unsigned P = kMsgWorkerProgress;
+
+struct EngineRun {
+    CMatchEngine engine;
+    Recorder recorder;
+    int exitCode = -1;
+
+    EngineRun(const std::vector<std::string>& files, int single = 0, int threads = 3) {
+        engine.m_hTarget = &recorder;
+        engine.m_inputFiles = files;
+        engine.m_singleSource = single;
+        engine.m_threads = threads;
+        engine.m_usePluginFolders = true;  // no plug-ins: JPEG only
+    }
+    void Go() { exitCode = engine.RunComparison(); }
+
+    // The messages as (message, value) pairs.
+    std::vector<std::pair<unsigned, int>> Codes() const {
+        std::vector<std::pair<unsigned, int>> out;
+        for (const Message& m : recorder.messages) out.emplace_back(m.message, m.value);
+        return out;
+    }
+};
+
+using Codes = std::vector<std::pair<unsigned, int>>;
+
+TEST(MatchEngine, EmptyInputListSendsComparingAndFinished) {
+    EngineRun run({});
+    run.Go();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.Codes(), (Codes{{S, 102}, {S, 200}}));
+    EXPECT_EQ(run.recorder.messages[0].text, "一致率算出中...");
+    EXPECT_EQ(run.recorder.messages[1].text, "一致率算出中...");
+    EXPECT_TRUE(run.engine.m_results.empty());
+}
+
+TEST(MatchEngine, FilesThatFailSendProgressOnly) {
+    TempDir dir;
+    test::WriteFile(dir.File("a.jpg"), {0xFF, 0xD8, 0x00});
+    test::WriteFile(dir.File("b.txt"), {'h', 'i'});
+    EngineRun run({dir.File("a.jpg"), dir.File("missing.jpg"), dir.File("b.txt")});
+    run.Go();
+    EXPECT_EQ(run.Codes(), (Codes{{S, 100}, {S, 101}, {P, 0}, {S, 100}, {S, 101}, {P, 0}, {S, 102}, {S, 200}}))
+        << "the missing file sends nothing";
+    EXPECT_EQ(run.recorder.messages[0].text, dir.Path() + "/");
+    EXPECT_EQ(run.recorder.messages[1].text, "a.jpg");
+    EXPECT_TRUE(run.engine.m_decodedNames.empty());
+    EXPECT_TRUE(run.engine.m_results.empty());
+}
+
+TEST(MatchEngine, NormalRunKeepsImageNumbersDenseAndInInputOrder) {
+    TempDir dir;
+    std::vector<std::string> files;
+    // Greys 100, broken, 104, 112, missing, 96 and 100 again.
+    const int greys[] = {100, -1, 104, 112, -2, 96, 100};
+    for (int k = 0; k < 7; ++k) {
+        const std::string path = dir.File("f" + std::to_string(k) + ".jpg");
+        if (greys[k] >= 0) test::WriteGreyJpeg(path, 20 + k, 10, static_cast<std::uint8_t>(greys[k]));
+        if (greys[k] == -1) test::WriteFile(path, {0xFF, 0xD8, 0xFF});
+        files.push_back(path);
+    }
+    for (int threads : {1, 4}) {
+        EngineRun run(files, 0, threads);
+        run.Go();
+        EXPECT_EQ(run.Codes(), (Codes{{S, 100}, {S, 101}, {P, 14}, {S, 100}, {S, 101}, {P, 14}, {S, 100}, {S, 101},
+                                      {P, 28}, {S, 100}, {S, 101}, {P, 42}, {S, 100}, {S, 101}, {P, 57}, {S, 100},
+                                      {S, 101}, {P, 71}, {S, 102}, {P, 0}, {P, 20}, {P, 40}, {P, 60}, {P, 80},
+                                      {S, 200}}))
+            << threads << " threads";
+        const CMatchEngine& e = run.engine;
+        ASSERT_EQ(e.m_decodedNames, (std::vector<std::string>{files[0], files[2], files[3], files[5], files[6]}));
+        ASSERT_EQ(e.m_results.size(), 5u);
+        ASSERT_EQ(e.m_thumbnails.Count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(e.m_results[i].index, i);
+            EXPECT_EQ(e.m_results[i].path, e.m_decodedNames[i]);
+            const auto cands = e.Candidates(e.m_results[i]);
+            ASSERT_EQ(cands.size(), 4u);
+            int best = 0;
+            for (std::size_t c = 0; c < cands.size(); ++c) {
+                EXPECT_EQ(cands[c].index, static_cast<int>(c) + (static_cast<int>(c) >= i ? 1 : 0));
+                EXPECT_EQ(cands[c].rate, MatchRate(PairDistance(e.SignatureRow(i), e.SignatureRow(cands[c].index))));
+                best = std::max(best, cands[c].rate);
+            }
+            EXPECT_EQ(e.m_results[i].bestRate, best);
+        }
+        // Grey 100 (image 0) against 104, 112, 96, 100.
+        const auto c0 = e.Candidates(0);
+        EXPECT_EQ(c0[0].rate, 10000);
+        EXPECT_EQ(c0[1].rate, 0);
+        EXPECT_EQ(c0[2].rate, 10000);
+        EXPECT_EQ(c0[3].rate, 10000);
+        // Grey 112 (image 2) finds nothing.
+        EXPECT_EQ(e.m_results[2].bestRate, 0);
+    }
+}
+
+TEST(MatchEngine, CancelBetweenFilesAndNotInTheComparisonPhase) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int k = 0; k < 5; ++k) {
+        files.push_back(dir.File("g" + std::to_string(k) + ".jpg"));
+        test::WriteGreyJpeg(files.back(), 8, 8, static_cast<std::uint8_t>(40 * k));
+    }
+    {
+        EngineRun run(files);
+        run.recorder.onMessage = [&](const Message& m) {
+            if (m.message == S && m.value == 101 && m.text == "g1.jpg") run.engine.m_cancel = 1;
+        };
+        run.Go();
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.Codes(), (Codes{{S, 100}, {S, 101}, {P, 20}, {S, 100}, {S, 101}, {P, 40}, {S, 201}}));
+        EXPECT_EQ(run.recorder.messages.back().text, "g1.jpg") << "the last text sent before the cancel";
+        EXPECT_EQ(run.engine.m_decodedNames.size(), 2u);
+        EXPECT_TRUE(run.engine.m_results.empty());
+    }
+    {
+        EngineRun run(files);
+        run.recorder.onMessage = [&](const Message& m) {
+            if (m.message == S && m.value == 102) run.engine.m_cancel = 1;
+        };
+        run.Go();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.recorder.messages.back().value, 200);
+        EXPECT_EQ(run.engine.m_results.size(), 5u);
+    }
+    {
+        EngineRun run(files);
+        run.engine.m_cancel = 1;
+        run.Go();
+        EXPECT_EQ(run.Codes(), (Codes{{S, 201}}));
+        EXPECT_EQ(run.recorder.messages.back().text, "");
+    }
+}
+
+TEST(MatchEngine, SingleSourceComparesTheFirstDecodedImage) {
+    TempDir dir;
+    const std::string broken = dir.File("ref.jpg");
+    test::WriteFile(broken, {0xFF, 0xD8, 0x01});
+    test::WriteGreyJpeg(dir.File("a.jpg"), 9, 9, 100);
+    test::WriteGreyJpeg(dir.File("b.jpg"), 9, 9, 104);
+    test::WriteGreyJpeg(dir.File("c.jpg"), 9, 9, 50);
+    {
+        EngineRun run({broken, dir.File("a.jpg"), dir.File("b.jpg"), dir.File("c.jpg")}, 1);
+        run.Go();
+        ASSERT_EQ(run.engine.m_singleResults.size(), 1u);
+        EXPECT_EQ(run.engine.m_singleResults[0].path, dir.File("a.jpg"));
+        EXPECT_EQ(run.engine.m_thumbnails.Count(), 0) << "no thumbnails in single-source runs";
+        const auto c = run.engine.Candidates(run.engine.m_singleResults[0]);
+        ASSERT_EQ(c.size(), 2u);
+        EXPECT_EQ(c[0].rate, 10000);
+        EXPECT_EQ(c[1].rate, 0);
+        const auto codes = run.Codes();
+        const Codes tail(codes.end() - 3, codes.end());
+        EXPECT_EQ(tail, (Codes{{S, 102}, {P, 0}, {S, 200}}));
+    }
+    {
+        EngineRun run({broken}, 1);
+        run.Go();
+        EXPECT_TRUE(run.engine.m_singleResults.empty());
+        EXPECT_EQ(run.recorder.messages.back().value, 200);
+    }
+}
+
+TEST(MatchEngine, TwoImages) {
+    TempDir dir;
+    test::WriteGreyJpeg(dir.File("a.jpg"), 9, 9, 92);
+    test::WriteGreyJpeg(dir.File("b.jpg"), 9, 9, 100);
+    EngineRun run({dir.File("a.jpg"), dir.File("b.jpg")});
+    run.Go();
+    ASSERT_EQ(run.engine.m_results.size(), 2u);
+    EXPECT_EQ(run.engine.Candidates(0).size(), 1u);
+    // Asymmetric: 92 against 100 rates 10000, 100 against 92 rates 0.
+    EXPECT_EQ(run.engine.m_results[0].bestRate, 10000);
+    EXPECT_EQ(run.engine.m_results[1].bestRate, 0);
+}
+
+TEST(ThumbnailStore, RoundTripKeepsFrameAndMargins) {
+    PixelImage src = test::MakeImage(200, 100, [](int x, int) { return test::Rgb{uint8_t(x), 90, 200}; });
+    ThumbnailStore store;
+    store.Append(ThumbnailStore::Encode(src));
+    PixelImage cell, direct;
+    direct.Allocate(116, 116, 0);
+    CImageTool::DrawThumbnail(src, direct);
+    ASSERT_TRUE(store.Get(0, cell));
+    EXPECT_FALSE(store.Get(1, cell));
+    int maxDiff = 0;
+    for (int y = 0; y < 116; ++y)
+        for (int x = 0; x < 116; ++x) {
+            const ColourWord a = CImageTool::GetPixel(cell, x, y), b = CImageTool::GetPixel(direct, x, y);
+            const bool picture = y >= 30 && y < 85 && x >= 1 && x < 114;
+            if (!picture) {
+                ASSERT_EQ(a, b) << x << "," << y;
+                continue;
+            }
+            for (int s = 0; s < 24; s += 8)
+                maxDiff = std::max(maxDiff, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
+        }
+    EXPECT_LE(maxDiff, 12);
+    EXPECT_LT(store.MemoryBytes(), 8000u);
+}
+
+}  // namespace
+}  // namespace tessara

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "engine/PairKernel.h"
+#include "engine/Signature.h"
+#include "tests/engine/TestImages.h"
+
+namespace tessara {
+namespace {
+
+using test::MakeImage;
+using test::Rgb;
+
+std::vector<std::uint32_t> SignatureOf(const PixelImage& img, bool shape = false) {
+    std::vector<std::uint32_t> row(kSignatureCounters, 0);
+    SignatureBuilder builder;
+    builder.Build(img, shape, row.data());
+    return row;
+}
+
+std::vector<std::uint32_t> UniformSignature(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return SignatureOf(MakeImage(40, 30, [&](int, int) { return Rgb{r, g, b}; }));
+}
+
+// The window loop written out with histograms, as a check of the builder's
+// counting of equal pixels.
+std::vector<std::uint32_t> HistogramSignature(const SignatureBuilder& b, bool shape) {
+    std::vector<std::uint32_t> row(kSignatureCounters, 0);
+    for (int y = 0; y < 63; ++y)
+        for (int x = 0; x < 63; ++x) {
+            auto add = [&](const std::uint8_t* plane, int p, int binsPerGroup, int groups) {
+                int h[256] = {};
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) h[plane[(y + dy) * 64 + x + dx]]++;
+                for (int g = 0; g < groups; ++g)
+                    for (int k = 0; k < binsPerGroup; ++k)
+                        row[p * 256 + g] += h[binsPerGroup * g + k] * h[binsPerGroup * g + k];
+            };
+            for (int p = 0; p < 3; ++p) add(b.Plane(p), p, 4, 64);
+            if (shape)
+                for (int p = 0; p < 3; ++p) add(b.Plane(6 + p), p, 2, 128);
+        }
+    return row;
+}
+
+TEST(Signature, UniformColourFillsOneBinPerPlane) {
+    const auto s = UniformSignature(200, 37, 5);
+    for (int p = 0; p < 3; ++p) {
+        const int bin = p == 0 ? 200 / 4 : (p == 1 ? 37 / 4 : 5 / 4);
+        for (int g = 0; g < 256; ++g) EXPECT_EQ(s[p * 256 + g], g == bin ? 63504u : 0u) << p << "/" << g;
+    }
+}
+
+TEST(Signature, WindowLoopMatchesHistograms) {
+    std::mt19937 rnd(7);
+    for (bool shape : {false, true}) {
+        // Few distinct values so that windows hold equal pixels often.
+        PixelImage img = MakeImage(97, 61, [&](int, int) {
+            return Rgb{static_cast<std::uint8_t>(rnd() % 6 * 40), static_cast<std::uint8_t>(rnd() % 3 * 90),
+                       static_cast<std::uint8_t>(rnd() % 256)};
+        });
+        SignatureBuilder b;
+        std::vector<std::uint32_t> row(kSignatureCounters, 0);
+        b.Build(img, shape, row.data());
+        EXPECT_EQ(row, HistogramSignature(b, shape)) << "shape " << shape;
+        for (int p = 0; p < 3; ++p)
+            for (int g = 128; g < 256; ++g) EXPECT_EQ(row[p * 256 + g], 0u);
+    }
+}
+
+TEST(Signature, ShapePlanesKeepTheirBorderAndSaturate) {
+    // A bright square on black: the Laplacian is strongly negative just outside
+    // the square (saturates to 0) and strongly positive just inside it.
+    PixelImage img = MakeImage(64, 64, [](int x, int y) {
+        const bool in = x >= 20 && x < 44 && y >= 20 && y < 44;
+        return in ? Rgb{250, 250, 250} : Rgb{0, 0, 0};
+    });
+    SignatureBuilder b;
+    std::vector<std::uint32_t> row(kSignatureCounters, 0);
+    b.Build(img, true, row.data());
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(b.Plane(3)[i], 200) << "top border of the median keeps the fill";
+        EXPECT_EQ(b.Plane(6)[63 * 64 + i], 200) << "bottom border of the Laplacian keeps the fill";
+    }
+    EXPECT_EQ(b.Plane(3)[30 * 64 + 30], 250);
+    EXPECT_EQ(b.Plane(6)[30 * 64 + 30], 0) << "flat area";
+    EXPECT_EQ(b.Plane(6)[19 * 64 + 30], 0) << "negative values saturate to 0";
+    EXPECT_EQ(b.Plane(6)[30 * 64 + 20], 255) << "inside the edge, 750 saturates to 255";
+}
+
+TEST(MatchRate, WorkedValues) {
+    const std::vector<std::pair<int, int>> cases = {
+        {0, 10000}, {3810, 9933}, {10000, 9540}, {20869, 8000}, {20870, 7999}, {46666, 0}, {381024, 0}, {INT_MAX, 0},
+    };
+    for (auto [d, rate] : cases) EXPECT_EQ(MatchRate(d), rate) << d;
+    EXPECT_TRUE(ReachesThreshold(8000, 80));
+    EXPECT_FALSE(ReachesThreshold(7999, 80));
+}
+
+struct GreyCase {
+    int i, j, rate;
+};
+
+TEST(PairDistance, UniformGreysAlignOrNot) {
+    const std::vector<GreyCase> cases = {
+        {100, 104, 10000}, {100, 108, 10000}, {100, 96, 10000}, {100, 112, 0},
+        {100, 92, 0},      {0, 8, 0},         {92, 100, 10000},
+    };
+    for (const auto& c : cases) {
+        const auto si = UniformSignature(c.i, c.i, c.i), sj = UniformSignature(c.j, c.j, c.j);
+        EXPECT_EQ(MatchRate(PairDistance(si.data(), sj.data())), c.rate) << c.i << " against " << c.j;
+    }
+    const auto a = UniformSignature(100, 100, 100), b = UniformSignature(112, 112, 112);
+    EXPECT_EQ(PairDistance(a.data(), b.data()), 381024);
+}
+
+TEST(PairDistance, ShiftedBinsLineUpInOneAlignment) {
+    // Image j's bins are image i's moved by k bins: +1, +2 and -1 line up, -2 and +3 do not.
+    std::mt19937 rnd(3);
+    std::vector<std::uint32_t> si(kSignatureCounters, 0);
+    for (int p = 0; p < 3; ++p)
+        for (int g = 8; g < 56; ++g) si[p * 256 + g] = rnd() % 5000 + 1;
+    for (int shift : {1, 2, -1, -2, 3}) {
+        std::vector<std::uint32_t> sj(kSignatureCounters, 0);
+        for (int p = 0; p < 3; ++p)
+            for (int g = 8; g < 56; ++g) sj[p * 256 + g + shift] = si[p * 256 + g];
+        const bool aligned = shift == 1 || shift == 2 || shift == -1;
+        EXPECT_EQ(PairDistance(si.data(), sj.data()) == 0, aligned) << "shift " << shift;
+    }
+}
+
+TEST(PairDistance, BinsAboveSixtyFourNeverCount) {
+    auto a = UniformSignature(50, 60, 70);
+    auto b = a;
+    for (int p = 0; p < 3; ++p)
+        for (int g = 64; g < 128; ++g) b[p * 256 + g] = 12345;
+    EXPECT_EQ(PairDistance(a.data(), b.data()), 0);
+}
+
+TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
+    std::mt19937 rnd(11);
+    const int n = 40;
+    std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
+    PackedSignatures packed;
+    packed.Reset(n);
+    for (int k = 0; k < n; ++k) {
+        for (int p = 0; p < 3; ++p)
+            for (int g = 0; g < 64; ++g) rows[k][p * 256 + g] = rnd() % (k % 3 == 0 ? 64000 : 3000);
+        packed.Set(k, rows[k].data());
+    }
+    for (bool portable : {false, true}) {
+        ForcePortablePairKernel(portable);
+        std::vector<int> mins(n);
+        MinDistances(packed, n, 0, n, mins.data());
+        for (int i = 0; i < n; ++i) {
+            int best = INT_MAX;
+            std::vector<int> row(n, -1);
+            RowDistances(packed, n, i, row.data());
+            for (int j = 0; j < n; ++j) {
+                if (i == j) continue;
+                const int d = PairDistance(rows[i].data(), rows[j].data());
+                ASSERT_EQ(PackedPairDistance(packed, i, j), d) << PairKernelName() << " " << i << "," << j;
+                ASSERT_EQ(row[j], d);
+                best = std::min(best, d);
+            }
+            EXPECT_EQ(mins[i], best);
+        }
+    }
+    ForcePortablePairKernel(false);
+}
+
+}  // namespace
+}  // namespace tessara

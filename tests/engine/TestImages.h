@@ -1,0 +1,62 @@
+// Small fixtures for the engine and decoder tests: JPEG files written with
+// libjpeg, temporary folders, and a recorder of worker messages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imageio/PixelImage.h"
+#include "platform/Messages.h"
+
+namespace tessara::test {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+using PixelFn = std::function<Rgb(int x, int y)>;
+
+enum class JpegKind { Colour, Grey, Cmyk, Progressive };
+
+// Writes a JPEG of w x h; Grey writes one channel from the red value; Cmyk
+// writes Adobe-style inverted CMYK of the colours.
+void WriteJpeg(const std::string& path, int w, int h, const PixelFn& pixel, int quality = 100,
+               JpegKind kind = JpegKind::Colour);
+void WriteGreyJpeg(const std::string& path, int w, int h, std::uint8_t value);
+std::vector<std::uint8_t> ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A top-down 24-bit image filled by pixel.
+PixelImage MakeImage(int w, int h, const PixelFn& pixel);
+
+// A fresh temporary folder, removed with its contents on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+struct Message {
+    unsigned message;
+    int value;         // status, or percent
+    std::string text;  // the text sent with it
+};
+
+// Records every worker message; optionally cancels after a given number of
+// status-101 messages.
+class Recorder : public MessageTarget {
+public:
+    long Send(unsigned message, void* wParam, void* lParam) override;
+
+    std::vector<Message> messages;
+    std::function<void(const Message&)> onMessage;
+};
+
+}  // namespace tessara::test
