@@ -22,7 +22,7 @@ constexpr int kMaxScans = 1000;
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    bool truncated;
+    bool damaged;
 };
 
 [[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
@@ -31,10 +31,21 @@ struct ErrorManager {
 }
 
 void OnEmitMessage(j_common_ptr cinfo, int level) {
-    // Warnings (level -1): a premature end of data means a truncated file,
-    // which counts as damaged. Other warnings are tolerated.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+    // Warnings (level -1) that mean lost or damaged picture data (a truncated
+    // file, a broken entropy-coded segment) make the file count as damaged.
+    // Others, such as extraneous bytes before a marker, are tolerated.
+    if (level >= 0) return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        reinterpret_cast<ErrorManager*>(cinfo->err)->damaged = true;
+        break;
+    default:
+        break;
     }
 }
 
@@ -64,7 +75,7 @@ int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
     err.pub.error_exit = OnErrorExit;
     err.pub.emit_message = OnEmitMessage;
     err.pub.output_message = OnOutputMessage;
-    err.truncated = false;
+    err.damaged = false;
     progress.progress_monitor = OnProgress;
 
     // Volatile: they change between setjmp and a possible longjmp.
@@ -146,11 +157,11 @@ int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
         }
     }
     jpeg_finish_decompress(&cinfo);
-    const bool truncated = err.truncated;
+    const bool damaged = err.damaged;
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
     std::free(cmykRow);
-    if (truncated) {
+    if (damaged) {
         std::free(buffer);
         return 0;
     }

@@ -8,4 +8,9 @@ namespace tessara {
 // The text without its last suffix.size() bytes; a shorter text comes back whole.
 std::string StripSuffixLength(const std::string& text, const std::string& suffix);
 
+// Splits at the first comma, byte by byte: head is every byte before it, rest
+// every byte after it (an empty head is allowed). False for an empty text or
+// a text without a comma (head and rest are then left as they were).
+bool SplitAtComma(const std::string& text, std::string& head, std::string& rest);
+
 }  // namespace tessara
