@@ -125,7 +125,9 @@ TEST(DecodeJpeg, DamagedSampleFilesNeverCrash) {
             PixelImage img;
             const int ok = tool.Decode(e.path().string(), img);
             (ok ? decoded : failed)++;
-            if (e.path().filename() == "corrupted.jpg") EXPECT_EQ(ok, 0) << "its entropy-coded data ends early";
+            if (e.path().filename() == "corrupted.jpg") {
+                EXPECT_EQ(ok, 0) << "its entropy-coded data ends early";
+            }
             if (ok) {
                 EXPECT_GT(img.width, 0);
                 EXPECT_NE(img.data, nullptr);
