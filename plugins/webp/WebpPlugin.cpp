@@ -1,0 +1,174 @@
+// WebP plug-in over libwebp: still pictures (lossy and lossless) and the
+// first frame of an animation, as 24-bit bitmaps with alpha over white.
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "plugins/common/PluginCommon.h"
+
+using namespace tessara::spi;
+
+namespace {
+
+const char* const kTexts[] = {"00IN", "Tessara WebP plug-in (libwebp)", "*.webp", "WebPファイル"};
+
+bool IsWebp(const uint8_t* d, std::size_t size) {
+    return size >= 16 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0 &&
+           (std::memcmp(d + 12, "VP8 ", 4) == 0 || std::memcmp(d + 12, "VP8L", 4) == 0 ||
+            std::memcmp(d + 12, "VP8X", 4) == 0);
+}
+
+struct Demux {
+    WebPDemuxer* demux = nullptr;
+    WebPIterator iter{};
+    bool haveFrame = false;
+    ~Demux() {
+        if (haveFrame) WebPDemuxReleaseIterator(&iter);
+        if (demux) WebPDemuxDelete(demux);
+    }
+};
+
+struct Output {
+    WebPDecBuffer* buffer = nullptr;
+    ~Output() {
+        if (buffer) WebPFreeDecBuffer(buffer);
+    }
+};
+
+// Decodes one still bitstream with alpha into BGRA and blends it over the
+// white canvas at (left, top).
+int DecodeBlended(const uint8_t* data, std::size_t size, Bitmap& bmp, long long left, long long top) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return SPI_INTERNAL_ERROR;
+    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) return SPI_BROKEN_DATA;
+    const long long w = config.input.width, h = config.input.height;
+    if (!PixelsAllowed(w, h) || left + w > bmp.Width() || top + h > bmp.Height()) return SPI_BROKEN_DATA;
+    config.output.colorspace = MODE_BGRA;
+    Output out;
+    out.buffer = &config.output;
+    if (WebPDecode(data, size, &config) != VP8_STATUS_OK) return SPI_BROKEN_DATA;
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    for (long long y = 0; y < h; ++y) {
+        const uint8_t* s = rgba.rgba + y * rgba.stride;
+        uint8_t* d = bmp.Row(top + y) + 3 * left;
+        for (long long x = 0; x < w; ++x, s += 4, d += 3) {
+            d[0] = OverWhite(s[0], s[3]);
+            d[1] = OverWhite(s[1], s[3]);
+            d[2] = OverWhite(s[2], s[3]);
+        }
+    }
+    return SPI_OK;
+}
+
+int Decode(const uint8_t* data, std::size_t size, spi_hlocal* info, spi_hlocal* bits) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return SPI_BROKEN_DATA;
+
+    if (features.has_animation) {
+        WebPData whole{data, size};
+        Demux dm;
+        dm.demux = WebPDemux(&whole);
+        if (!dm.demux) return SPI_BROKEN_DATA;
+        const long long cw = WebPDemuxGetI(dm.demux, WEBP_FF_CANVAS_WIDTH);
+        const long long ch = WebPDemuxGetI(dm.demux, WEBP_FF_CANVAS_HEIGHT);
+        if (!PixelsAllowed(cw, ch)) return SPI_BROKEN_DATA;
+        dm.haveFrame = WebPDemuxGetFrame(dm.demux, 1, &dm.iter) != 0;
+        if (!dm.haveFrame) return SPI_BROKEN_DATA;
+        Bitmap bmp;
+        if (!bmp.Create(cw, ch, 24)) return SPI_NO_MEMORY;
+        for (long long y = 0; y < ch; ++y) std::memset(bmp.Row(y), 255, static_cast<std::size_t>(cw * 3));
+        const int r = DecodeBlended(dm.iter.fragment.bytes, dm.iter.fragment.size, bmp, dm.iter.x_offset,
+                                    dm.iter.y_offset);
+        if (r != SPI_OK) return r;
+        return bmp.Hand(info, bits);
+    }
+
+    const long long w = features.width, h = features.height;
+    if (!PixelsAllowed(w, h)) return SPI_BROKEN_DATA;
+    Bitmap bmp;
+    if (!bmp.Create(w, h, 24)) return SPI_NO_MEMORY;
+    if (features.has_alpha) {
+        const int r = DecodeBlended(data, size, bmp, 0, 0);
+        if (r != SPI_OK) return r;
+        return bmp.Hand(info, bits);
+    }
+    // Opaque: straight into the bitmap, flipped to bottom-up rows.
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return SPI_INTERNAL_ERROR;
+    config.options.flip = 1;
+    config.output.colorspace = MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = bmp.Row(h - 1);
+    config.output.u.RGBA.stride = static_cast<int>(bmp.Stride());
+    config.output.u.RGBA.size = static_cast<std::size_t>(bmp.Stride() * static_cast<uint64_t>(h));
+    Output out;
+    out.buffer = &config.output;
+    if (WebPDecode(data, size, &config) != VP8_STATUS_OK) return SPI_BROKEN_DATA;
+    return bmp.Hand(info, bits);
+}
+
+int ReadInfo(const uint8_t* data, std::size_t size, spi_picture_info* out) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return SPI_BROKEN_DATA;
+    std::memset(out, 0, sizeof *out);
+    out->width = features.width;
+    out->height = features.height;
+    if (features.has_animation) {
+        WebPData whole{data, size};
+        Demux dm;
+        dm.demux = WebPDemux(&whole);
+        if (dm.demux) {
+            out->width = static_cast<int32_t>(WebPDemuxGetI(dm.demux, WEBP_FF_CANVAS_WIDTH));
+            out->height = static_cast<int32_t>(WebPDemuxGetI(dm.demux, WEBP_FF_CANVAS_HEIGHT));
+        }
+    }
+    out->colour_depth = features.has_alpha ? 32 : 24;
+    return SPI_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
+    return InfoText(infono, buf, buflen, kTexts, 4);
+}
+
+SPI_EXPORT int32_t IsSupported(const char*, const void* dw) {
+    return dw && IsWebp(static_cast<const uint8_t*>(dw), 16) ? 1 : 0;
+}
+
+SPI_EXPORT int32_t GetPictureInfo(const char* buf, int64_t len, uint32_t flag, spi_picture_info* info) {
+    SPI_GUARDED({
+        if (!info) return SPI_INTERNAL_ERROR;
+        Input in;
+        int r = in.Open(buf, len, flag);
+        if (r != SPI_OK) return r;
+        if (!IsWebp(in.Data(), in.Size())) return SPI_NOT_SUPPORTED;
+        return ReadInfo(in.Data(), in.Size(), info);
+    })
+}
+
+SPI_EXPORT int32_t GetPicture(const char* buf, int64_t len, uint32_t flag, spi_hlocal* pHBInfo, spi_hlocal* pHBm,
+                              spi_progress_callback cb, intptr_t lData) {
+    SPI_GUARDED({
+        if (!pHBInfo || !pHBm) return SPI_INTERNAL_ERROR;
+        if (CallProgress(cb, 0, 1, lData)) return SPI_ABORT;
+        Input in;
+        int r = in.Open(buf, len, flag);
+        if (r != SPI_OK) return r;
+        if (!IsWebp(in.Data(), in.Size())) return SPI_NOT_SUPPORTED;
+        r = Decode(in.Data(), in.Size(), pHBInfo, pHBm);
+        if (r == SPI_OK && CallProgress(cb, 1, 1, lData)) {
+            *pHBInfo = spi_local_free(*pHBInfo);
+            *pHBm = spi_local_free(*pHBm);
+            return SPI_ABORT;
+        }
+        return r;
+    })
+}
+
+}  // extern "C"
