@@ -1,0 +1,93 @@
+#include "shell/Favourites.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/Paths.h"
+#include "shell/FileIO.h"
+#include "shell/StringUtil.h"
+
+namespace tessara {
+
+const char* const kFavouritesFileName = "shortcut.csv";
+
+namespace {
+
+// atoi: optional blanks and sign, then leading digits; clamped to int.
+int LeadingDecimal(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > INT_MAX) v = INT_MAX;
+    }
+    return static_cast<int>(negative ? -v : v);
+}
+
+}  // namespace
+
+std::string GetFavouritesPath() {
+    const std::string own = GetProgramFolder();
+    if (::access(own.c_str(), W_OK) == 0) return JoinPath(own, kFavouritesFileName);
+    const std::string config = GetConfigHome();
+    const std::string folder = JoinPath(config, "velmora");
+    ::mkdir(config.c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    return JoinPath(folder, kFavouritesFileName);
+}
+
+std::vector<CSearchFolder> ParseFavourites(std::string_view text) {
+    std::vector<CSearchFolder> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        CSearchFolder f;
+        std::string rest;
+        if (SplitAtComma(line, f.path, rest)) {
+            f.subfolders = LeadingDecimal(rest);
+        } else {
+            f.path = line;
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string SerializeFavourites(const std::vector<CSearchFolder>& favourites) {
+    std::string out;
+    for (const CSearchFolder& f : favourites) {
+        out += f.path;
+        out += f.subfolders == 1 ? ",1\r\n" : ",0\r\n";
+    }
+    return out;
+}
+
+bool LoadFavourites(const std::string& path, std::vector<CSearchFolder>& favourites) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        ::close(fd);
+        bytes.clear();
+    }
+    favourites = ParseFavourites(bytes);
+    return true;
+}
+
+bool SaveFavourites(const std::string& path, const std::vector<CSearchFolder>& favourites) {
+    return WriteFileReplacing(path, SerializeFavourites(favourites));
+}
+
+}  // namespace tessara

@@ -1,0 +1,36 @@
+// Favourite search folders, kept in "shortcut.csv": one folder per line,
+// "PATH,FLAG" with FLAG "1" (search subfolders) or "0", lines ending CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/SearchFolder.h"
+
+namespace tessara {
+
+extern const char* const kFavouritesFileName;  // "shortcut.csv"
+
+// Where shortcut.csv lives: the executable's folder when it is writable,
+// else $XDG_CONFIG_HOME/velmora/ (created when missing).
+std::string GetFavouritesPath();
+
+// The lines of the text: each split at its first comma into path and flag
+// (the flag's leading decimal number, 0 when there is none). A non-empty
+// line without a comma is a path with flag 0; empty lines are skipped.
+std::vector<CSearchFolder> ParseFavourites(std::string_view text);
+
+// "PATH,1" or "PATH,0" (1 only for subfolders == 1) and CR LF per folder.
+std::string SerializeFavourites(const std::vector<CSearchFolder>& favourites);
+
+// Replaces favourites with the file's lines; a missing file is created
+// empty. False, with favourites unchanged, when the file can be neither
+// read nor created.
+bool LoadFavourites(const std::string& path, std::vector<CSearchFolder>& favourites);
+
+// Writes through a temporary file renamed over path; false (and the old file
+// unchanged) when it cannot be written.
+bool SaveFavourites(const std::string& path, const std::vector<CSearchFolder>& favourites);
+
+}  // namespace tessara
