@@ -221,7 +221,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
             const int b = nextBlock.fetch_add(1);
             if (b >= blocks) return;
             const int begin = b * kBlock, end = std::min(m, begin + kBlock);
-            MinDistances(m_packed, n, begin, end, minDistance.data() + begin);
+            MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done[static_cast<std::size_t>(b)] = 1;
@@ -263,7 +263,7 @@ std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex) const {
     const int n = m_packed.Capacity();
     if (sourceIndex < 0 || sourceIndex >= n) return out;
     std::vector<int> distances(static_cast<std::size_t>(n), 0);
-    RowDistances(m_packed, n, sourceIndex, distances.data());
+    RowDistances(m_packed, n, sourceIndex, distances.data(), kZeroRateDistance);
     out.reserve(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
     for (int j = 0; j < n; ++j)
         if (j != sourceIndex) out.push_back({MatchRate(distances[static_cast<std::size_t>(j)]), j});

@@ -12,13 +12,19 @@ namespace tessara {
 
 void PackedSignatures::Reset(int capacity) {
     m_capacity = capacity;
-    m_i.assign(static_cast<std::size_t>(capacity) * kISide, 0);
-    m_j.assign(static_cast<std::size_t>(capacity) * kJSide, 0);
+    const std::size_t n = static_cast<std::size_t>(capacity);
+    m_i.assign(n * kISide, 0);
+    m_j.assign(n * kJSide, 0);
+    m_ib.assign(n * kIBound, 0);
+    m_jb.assign(n * kJBound, 0);
 }
 
 void PackedSignatures::Set(int k, const std::uint32_t* row) {
-    std::int32_t* is = m_i.data() + static_cast<std::size_t>(k) * kISide;
-    std::int32_t* js = m_j.data() + static_cast<std::size_t>(k) * kJSide;
+    const std::size_t kk = static_cast<std::size_t>(k);
+    std::int32_t* is = m_i.data() + kk * kISide;
+    std::int32_t* js = m_j.data() + kk * kJSide;
+    std::int32_t* ib = m_ib.data() + kk * kIBound;
+    std::int32_t* jb = m_jb.data() + kk * kJBound;
     static constexpr int kEdge[4] = {0, 1, 62, 63};
     for (int p = 0; p < 3; ++p) {
         const std::uint32_t* plane = row + p * kPlaneCounters;
@@ -29,65 +35,114 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
         for (int o = 0; o < 4; ++o) {
             std::int32_t* lanes = is + kEdgeLanes + (o * 3 + p) * kPlaneLanes;
             for (int m = 0; m < 60; ++m) lanes[m] = static_cast<std::int32_t>(plane[o + m]);
+            for (int b = 0; b < 6; ++b) {
+                std::int32_t sum = 0;
+                for (int m = 10 * b; m < 10 * b + 10; ++m) sum += static_cast<std::int32_t>(plane[o + m]);
+                ib[o * kBoundLanes + p * 6 + b] = sum;
+            }
         }
         std::int32_t* lanes = js + kEdgeLanes + p * kPlaneLanes;
         for (int m = 0; m < 60; ++m) lanes[m] = static_cast<std::int32_t>(plane[2 + m]);
+        for (int b = 0; b < 6; ++b) {
+            std::int32_t sum = 0;
+            for (int m = 10 * b; m < 10 * b + 10; ++m) sum += static_cast<std::int32_t>(plane[2 + m]);
+            jb[p * 6 + b] = sum;
+        }
     }
 }
 
 namespace {
 
+using Lanes = const std::int32_t*;
+constexpr int E = PackedSignatures::kEdgeLanes;
+constexpr int L = PackedSignatures::kPlaneLanes;
+constexpr int B = PackedSignatures::kBoundLanes;
+
 bool g_forcePortable = false;
 
-inline int SumAbsDiff(const std::int32_t* a, const std::int32_t* b, int n) {
+// ---- Portable kernel --------------------------------------------------------
+
+inline int SumAbsDiff(Lanes a, Lanes b, int n) {
     int sum = 0;
     for (int k = 0; k < n; ++k) sum += std::abs(a[k] - b[k]);
     return sum;
 }
 
-int DistancePortable(const std::int32_t* is, const std::int32_t* js) {
-    constexpr int E = PackedSignatures::kEdgeLanes, L = PackedSignatures::kPlaneLanes;
-    const int base = SumAbsDiff(is, js, E);
+int LowerBoundPortable(Lanes is, Lanes js, Lanes ib, Lanes jb) {
     int best = INT_MAX;
-    for (int o = 0; o < 4; ++o) {
-        const int total = base + SumAbsDiff(is + E + o * 3 * L, js + E, 3 * L);
-        if (total < best) best = total;
-    }
-    return best;
+    for (int o = 0; o < 4; ++o) best = std::min(best, SumAbsDiff(ib + o * B, jb, B));
+    return SumAbsDiff(is, js, E) + best;
 }
 
-__attribute__((target("avx2"))) inline __m256i AbsDiffAdd(__m256i acc, const std::int32_t* a, const std::int32_t* b) {
+// Plane by plane; stops once every alignment has reached cap.
+int DistancePortable(Lanes is, Lanes js, int cap) {
+    int total[4];
+    const int base = SumAbsDiff(is, js, E);
+    for (int o = 0; o < 4; ++o) total[o] = base;
+    for (int p = 0; p < 3; ++p) {
+        int low = INT_MAX;
+        for (int o = 0; o < 4; ++o) {
+            total[o] += SumAbsDiff(is + E + (o * 3 + p) * L, js + E + p * L, L);
+            low = std::min(low, total[o]);
+        }
+        if (low >= cap) return low;
+    }
+    return std::min({total[0], total[1], total[2], total[3]});
+}
+
+// ---- AVX2 kernel ------------------------------------------------------------
+
+#define TESSARA_AVX2 __attribute__((target("avx2")))
+
+TESSARA_AVX2 inline __m256i AbsDiffAdd(__m256i acc, Lanes a, Lanes b) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
     return _mm256_add_epi32(acc, _mm256_abs_epi32(_mm256_sub_epi32(x, y)));
 }
 
-__attribute__((target("avx2"))) inline int HorizontalSum(__m256i v) {
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
-    return _mm_cvtsi128_si32(s);
+// The four lane sums of a, b, c, d in lanes 0-3.
+TESSARA_AVX2 inline __m128i HorizontalSums4(__m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i ab = _mm256_hadd_epi32(a, b);
+    const __m256i cd = _mm256_hadd_epi32(c, d);
+    const __m256i abcd = _mm256_hadd_epi32(ab, cd);
+    return _mm_add_epi32(_mm256_castsi256_si128(abcd), _mm256_extracti128_si256(abcd, 1));
 }
 
-__attribute__((target("avx2"))) int DistanceAvx2(const std::int32_t* is, const std::int32_t* js) {
-    constexpr int E = PackedSignatures::kEdgeLanes, L = PackedSignatures::kPlaneLanes;
-    __m256i base = _mm256_setzero_si256();
-    base = AbsDiffAdd(base, is, js);
-    base = AbsDiffAdd(base, is + 8, js + 8);
-    const std::int32_t* jm = js + E;
+TESSARA_AVX2 inline int MinLane4(__m128i v) {
+    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return _mm_cvtsi128_si32(v);
+}
+
+TESSARA_AVX2 inline int LowerBoundAvx2(Lanes is, Lanes js, Lanes ib, Lanes jb) {
+    __m256i edge = AbsDiffAdd(AbsDiffAdd(_mm256_setzero_si256(), is, js), is + 8, js + 8);
     __m256i acc[4];
     for (int o = 0; o < 4; ++o) {
-        const std::int32_t* im = is + E + o * 3 * L;
-        __m256i a = base, b = _mm256_setzero_si256();
-        for (int k = 0; k < 3 * L; k += 16) {
-            a = AbsDiffAdd(a, im + k, jm + k);
-            b = AbsDiffAdd(b, im + k + 8, jm + k + 8);
-        }
-        acc[o] = _mm256_add_epi32(a, b);
+        acc[o] = edge;
+        for (int k = 0; k < B; k += 8) acc[o] = AbsDiffAdd(acc[o], ib + o * B + k, jb + k);
     }
-    int best = INT_MAX;
-    for (int o = 0; o < 4; ++o) best = std::min(best, HorizontalSum(acc[o]));
-    return best;
+    return MinLane4(HorizontalSums4(acc[0], acc[1], acc[2], acc[3]));
+}
+
+TESSARA_AVX2 int DistanceAvx2(Lanes is, Lanes js, int cap) {
+    const __m256i edge = AbsDiffAdd(AbsDiffAdd(_mm256_setzero_si256(), is, js), is + 8, js + 8);
+    __m256i acc[4] = {edge, edge, edge, edge};
+    __m128i totals = _mm_setzero_si128();
+    for (int p = 0; p < 3; ++p) {
+        Lanes jm = js + E + p * L;
+        for (int o = 0; o < 4; ++o) {
+            Lanes im = is + E + (o * 3 + p) * L;
+            __m256i a = acc[o], b = _mm256_setzero_si256();
+            for (int k = 0; k < L; k += 16) {
+                a = AbsDiffAdd(a, im + k, jm + k);
+                b = AbsDiffAdd(b, im + k + 8, jm + k + 8);
+            }
+            acc[o] = _mm256_add_epi32(a, b);
+        }
+        totals = HorizontalSums4(acc[0], acc[1], acc[2], acc[3]);
+        if (p < 2 && MinLane4(totals) >= cap) break;
+    }
+    return MinLane4(totals);
 }
 
 bool UseAvx2() {
@@ -95,44 +150,72 @@ bool UseAvx2() {
     return avx2 && !g_forcePortable;
 }
 
-template <int (*Distance)(const std::int32_t*, const std::int32_t*)>
-void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out) {
+struct PortableKernel {
+    static int Bound(Lanes is, Lanes js, Lanes ib, Lanes jb) { return LowerBoundPortable(is, js, ib, jb); }
+    static int Distance(Lanes is, Lanes js, int cap) { return DistancePortable(is, js, cap); }
+};
+
+struct Avx2Kernel {
+    TESSARA_AVX2 static int Bound(Lanes is, Lanes js, Lanes ib, Lanes jb) { return LowerBoundAvx2(is, js, ib, jb); }
+    TESSARA_AVX2 static int Distance(Lanes is, Lanes js, int cap) { return DistanceAvx2(is, js, cap); }
+};
+
+// The distance when below cap, else a value >= cap: the bound first, then the
+// planes one by one.
+template <class K>
+inline int DistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
+    const int bound = K::Bound(s.ISide(i), s.JSide(j), s.IBound(i), s.JBound(j));
+    if (bound >= cap) return bound;
+    return K::Distance(s.ISide(i), s.JSide(j), cap);
+}
+
+template <class K>
+void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap) {
     // Blocks of i stay in cache while every j streams past them once.
     constexpr int kBlock = 8;
     for (int i0 = iBegin; i0 < iEnd; i0 += kBlock) {
         const int i1 = std::min(iEnd, i0 + kBlock);
         for (int i = i0; i < i1; ++i) out[i - iBegin] = INT_MAX;
         for (int j = 0; j < count; ++j) {
-            const std::int32_t* js = s.JSide(j);
             for (int i = i0; i < i1; ++i) {
                 if (i == j) continue;
-                const int d = Distance(s.ISide(i), js);
-                if (d < out[i - iBegin]) out[i - iBegin] = d;
+                int& best = out[i - iBegin];
+                const int d = DistanceBelow<K>(s, i, j, std::min(best, cap));
+                if (d < best) best = d;
             }
         }
     }
 }
 
+template <class K>
+void RowDistancesWith(const PackedSignatures& s, int count, int i, int* out, int cap) {
+    for (int j = 0; j < count; ++j)
+        if (j != i) out[j] = DistanceBelow<K>(s, i, j, cap);
+}
+
 }  // namespace
 
 int PackedPairDistance(const PackedSignatures& s, int i, int j) {
-    return UseAvx2() ? DistanceAvx2(s.ISide(i), s.JSide(j)) : DistancePortable(s.ISide(i), s.JSide(j));
+    return UseAvx2() ? DistanceAvx2(s.ISide(i), s.JSide(j), INT_MAX) : DistancePortable(s.ISide(i), s.JSide(j), INT_MAX);
 }
 
-void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out) {
+int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
+    return UseAvx2() ? DistanceBelow<Avx2Kernel>(s, i, j, cap) : DistanceBelow<PortableKernel>(s, i, j, cap);
+}
+
+void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap) {
     if (UseAvx2()) {
-        MinDistancesWith<DistanceAvx2>(s, count, iBegin, iEnd, out);
+        MinDistancesWith<Avx2Kernel>(s, count, iBegin, iEnd, out, cap);
     } else {
-        MinDistancesWith<DistancePortable>(s, count, iBegin, iEnd, out);
+        MinDistancesWith<PortableKernel>(s, count, iBegin, iEnd, out, cap);
     }
 }
 
-void RowDistances(const PackedSignatures& s, int count, int i, int* out) {
-    const bool avx2 = UseAvx2();
-    const std::int32_t* is = s.ISide(i);
-    for (int j = 0; j < count; ++j) {
-        if (j == i) continue;
-        out[j] = avx2 ? DistanceAvx2(is, s.JSide(j)) : DistancePortable(is, s.JSide(j));
+void RowDistances(const PackedSignatures& s, int count, int i, int* out, int cap) {
+    if (UseAvx2()) {
+        RowDistancesWith<Avx2Kernel>(s, count, i, out, cap);
+    } else {
+        RowDistancesWith<PortableKernel>(s, count, i, out, cap);
     }
 }
 

@@ -13,12 +13,19 @@ namespace tessara {
 //           o..o+59 and 4 zero lanes;
 //   j side: 16 edge lanes as above, then three planes of 64 lanes holding bins
 //           2..61 and 4 zero lanes.
+// Beside them, block sums for a lower bound: for each alignment, the sums of
+// six blocks of ten compared bins per plane (18 lanes, padded to 24). Since
+// sum |a - b| >= |sum a - sum b| over every block, the edge distance plus the
+// smallest block-sum distance over the alignments never exceeds the distance.
 class PackedSignatures {
 public:
     static constexpr int kEdgeLanes = 16;
     static constexpr int kPlaneLanes = 64;
     static constexpr int kISide = kEdgeLanes + 4 * 3 * kPlaneLanes;  // 784
     static constexpr int kJSide = kEdgeLanes + 3 * kPlaneLanes;      // 208
+    static constexpr int kBoundLanes = 24;
+    static constexpr int kIBound = 4 * kBoundLanes;
+    static constexpr int kJBound = kBoundLanes;
 
     void Reset(int capacity);
     // Packs image k from its 768-counter row.
@@ -27,22 +34,29 @@ public:
 
     const std::int32_t* ISide(int k) const { return m_i.data() + static_cast<std::size_t>(k) * kISide; }
     const std::int32_t* JSide(int k) const { return m_j.data() + static_cast<std::size_t>(k) * kJSide; }
+    const std::int32_t* IBound(int k) const { return m_ib.data() + static_cast<std::size_t>(k) * kIBound; }
+    const std::int32_t* JBound(int k) const { return m_jb.data() + static_cast<std::size_t>(k) * kJBound; }
 
 private:
     int m_capacity = 0;
-    std::vector<std::int32_t> m_i;
-    std::vector<std::int32_t> m_j;
+    std::vector<std::int32_t> m_i, m_j, m_ib, m_jb;
 };
 
 // PairDistance of images i and j, exactly.
 int PackedPairDistance(const PackedSignatures& s, int i, int j);
 
-// For every i in [iBegin, iEnd): the smallest PairDistance(i, j) over j in
-// [0, count), j != i (INT_MAX when there is none).
-void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out);
+// PairDistance of images i and j when it is below cap; otherwise some value
+// >= cap (the pair is not computed to the end).
+int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap);
 
-// For one i: PairDistance(i, j) for every j in [0, count) (out[i] is left alone).
-void RowDistances(const PackedSignatures& s, int count, int i, int* out);
+// For every i in [iBegin, iEnd): the smallest PairDistance(i, j) over j in
+// [0, count), j != i, when it is below cap; otherwise a value >= cap
+// (INT_MAX when no pair was computed).
+void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap);
+
+// For one i: PairDistance(i, j) for every j in [0, count) when below cap,
+// else a value >= cap (out[i] is left alone).
+void RowDistances(const PackedSignatures& s, int count, int i, int* out, int cap);
 
 // Which kernel runs: "avx2" or "portable".
 const char* PairKernelName();

@@ -143,32 +143,50 @@ TEST(PairDistance, BinsAboveSixtyFourNeverCount) {
 }
 
 TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
+    // Signatures from near-identical to unrelated, so that the lower bound and
+    // the early stop both decide some pairs.
     std::mt19937 rnd(11);
-    const int n = 40;
+    const int n = 48;
     std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
     PackedSignatures packed;
     packed.Reset(n);
     for (int k = 0; k < n; ++k) {
         for (int p = 0; p < 3; ++p)
-            for (int g = 0; g < 64; ++g) rows[k][p * 256 + g] = rnd() % (k % 3 == 0 ? 64000 : 3000);
+            for (int g = 0; g < 64; ++g) {
+                const int family = k % 4;
+                const int centre = 10 + 12 * family + p;
+                const int spread = std::abs(g - centre);
+                rows[k][p * 256 + g] = spread < 12 ? 3000 - 200 * spread + rnd() % (k % 3 == 0 ? 900 : 60) : rnd() % 30;
+            }
         packed.Set(k, rows[k].data());
     }
     for (bool portable : {false, true}) {
         ForcePortablePairKernel(portable);
-        std::vector<int> mins(n);
-        MinDistances(packed, n, 0, n, mins.data());
-        for (int i = 0; i < n; ++i) {
-            int best = INT_MAX;
-            std::vector<int> row(n, -1);
-            RowDistances(packed, n, i, row.data());
-            for (int j = 0; j < n; ++j) {
-                if (i == j) continue;
-                const int d = PairDistance(rows[i].data(), rows[j].data());
-                ASSERT_EQ(PackedPairDistance(packed, i, j), d) << PairKernelName() << " " << i << "," << j;
-                ASSERT_EQ(row[j], d);
-                best = std::min(best, d);
+        for (int cap : {INT_MAX, kZeroRateDistance, 5000}) {
+            std::vector<int> mins(n);
+            MinDistances(packed, n, 0, n, mins.data(), cap);
+            for (int i = 0; i < n; ++i) {
+                int best = INT_MAX;
+                std::vector<int> row(n, -1);
+                RowDistances(packed, n, i, row.data(), cap);
+                for (int j = 0; j < n; ++j) {
+                    if (i == j) continue;
+                    const int d = PairDistance(rows[i].data(), rows[j].data());
+                    ASSERT_EQ(PackedPairDistance(packed, i, j), d) << PairKernelName() << " " << i << "," << j;
+                    if (d < cap) {
+                        ASSERT_EQ(row[j], d) << PairKernelName() << " cap " << cap;
+                        ASSERT_EQ(PackedPairDistanceBelow(packed, i, j, cap), d);
+                    } else {
+                        ASSERT_GE(row[j], cap);
+                    }
+                    best = std::min(best, d);
+                }
+                if (best < cap) {
+                    EXPECT_EQ(mins[i], best) << PairKernelName() << " cap " << cap;
+                } else {
+                    EXPECT_GE(mins[i], cap);
+                }
             }
-            EXPECT_EQ(mins[i], best);
         }
     }
     ForcePortablePairKernel(false);

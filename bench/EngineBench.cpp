@@ -1,0 +1,90 @@
+// Signature of one image, and pair distances: single pairs and the blocked
+// all-pairs minimum the comparison phase runs.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/PairKernel.h"
+#include "engine/Signature.h"
+#include "imageio/ImageTool.h"
+
+namespace {
+
+using namespace tessara;
+
+PixelImage NoiseImage(int w, int h, unsigned seed) {
+    PixelImage img;
+    img.Allocate(w, h, (w * 3 + 3) / 4 * 4 - w * 3);
+    std::mt19937 rnd(seed);
+    for (int i = 0; i < img.size; ++i) img.data[i] = static_cast<std::uint8_t>(rnd() % 64 + 96);
+    return img;
+}
+
+void BM_Signature64(benchmark::State& state) {
+    PixelImage img = NoiseImage(64, 64, 1);
+    SignatureBuilder builder;
+    std::vector<std::uint32_t> row(kSignatureCounters);
+    const bool shape = state.range(0) == 1;
+    for (auto _ : state) {
+        std::fill(row.begin(), row.end(), 0);
+        builder.Build(img, shape, row.data());
+        benchmark::DoNotOptimize(row.data());
+    }
+}
+BENCHMARK(BM_Signature64)->Arg(0)->Arg(1)->ArgName("shape");
+
+// Signatures shaped like those of photographs: colour mass spread over a few
+// dozen bins of each plane, totals between 4 x 3969 and 16 x 3969.
+PackedSignatures MakeSignatures(int n) {
+    std::mt19937 rnd(5);
+    PackedSignatures s;
+    s.Reset(n);
+    std::vector<std::uint32_t> row(kSignatureCounters);
+    for (int k = 0; k < n; ++k) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int p = 0; p < 3; ++p) {
+            const int centre = static_cast<int>(rnd() % 48) + 8;
+            for (int w = 0; w < 3969; ++w) {
+                const int bin = std::clamp(centre + static_cast<int>(rnd() % 17) - 8, 0, 63);
+                row[p * 256 + bin] += 4 + (rnd() % 4 == 0 ? 6 : 0);
+            }
+        }
+        s.Set(k, row.data());
+    }
+    return s;
+}
+
+void BM_PairDistance(benchmark::State& state) {
+    ForcePortablePairKernel(state.range(0) == 1);
+    const int n = 256;
+    PackedSignatures s = MakeSignatures(n);
+    int i = 0, j = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PackedPairDistance(s, i, j));
+        if (++j == n) j = 0, i = (i + 1) % n;
+    }
+    state.SetLabel(PairKernelName());
+    ForcePortablePairKernel(false);
+}
+BENCHMARK(BM_PairDistance)->Arg(0)->Arg(1)->ArgName("portable");
+
+void BM_MinDistances(benchmark::State& state) {
+    ForcePortablePairKernel(state.range(1) == 1);
+    const int n = static_cast<int>(state.range(0));
+    PackedSignatures s = MakeSignatures(n);
+    std::vector<int> out(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        MinDistances(s, n, 0, n, out.data(), kZeroRateDistance);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(n) * (n - 1), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(PairKernelName());
+    ForcePortablePairKernel(false);
+}
+BENCHMARK(BM_MinDistances)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
