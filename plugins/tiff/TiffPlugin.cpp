@@ -105,9 +105,9 @@ int Decode(const uint8_t* data, std::size_t size, spi_hlocal* info, spi_hlocal* 
 
     char message[1024];
     RgbaImage rgba;
-    if (!TIFFRGBAImageOK(t.tif, message) || !TIFFRGBAImageBegin(&rgba.img, t.tif, 0, message))
+    if (!TIFFRGBAImageOK(t.tif, message) || !TIFFRGBAImageBegin(&rgba.img, t.tif, 1, message))
         return SPI_NOT_SUPPORTED;
-    rgba.begun = true;
+    rgba.begun = true;  // stop on the first damaged strip or tile: a damaged file is not decoded
     rgba.img.req_orientation = ORIENTATION_TOPLEFT;
 
     Bitmap bmp;
