@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TiffFixture.h"
+#include "exif/ExifReader.h"
+
+using namespace tessara;
+using fixture::Bytes;
+using fixture::Tiff;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char name[] = "/tmp/tessara-exif-XXXXXX";
+        m_path = ::mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class ReaderTest : public ::testing::Test {
+protected:
+    ReaderTest() : reader(TESSARA_TAG_TABLE) {}
+
+    int Read(const Bytes& bytes) { return reader.ReadExifBytes(bytes.data(), bytes.size(), record); }
+
+    // A camera file with the fields the record is made of.
+    static Tiff Camera(bool intel) {
+        Tiff t(intel);
+        t.ifd0 = {t.Text(0x010F, "NIKON"), t.Text(0x0110, "E950"), t.Text(0x010E, "a description")};
+        t.exif = {t.Rational(0x829A, 10, 1250), t.Rational(0x829D, 28, 10), t.Short(0x8827, 100),
+                  t.Text(0x9003, "2005:03:12 14:30:00"), t.Short(0x9209, 0x0D)};
+        return t;
+    }
+
+    ExifReader reader;
+    ExifRecord record;
+};
+
+}  // namespace
+
+TEST(ExifConversions, TypeSizes) {
+    const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 0};
+    for (int type = 0; type <= 13; ++type) EXPECT_EQ(TypeSize(type), sizes[type]) << type;
+    EXPECT_EQ(TypeSize(-1), 0);
+    EXPECT_EQ(TypeSize(0x0300), 0);
+}
+
+TEST(ExifConversions, SwapsAndNumbers) {
+    EXPECT_EQ(SwapHex16("2A00", true), "002A");
+    EXPECT_EQ(SwapHex16("2A00", false), "2A00");
+    EXPECT_EQ(SwapHex32("08000000", true), "00000008");
+    EXPECT_EQ(SwapHex32("08000000", false), "08000000");
+    EXPECT_EQ(HexToInt("00000064"), 100);
+    EXPECT_EQ(HexToInt("7FFFFFFF"), INT_MAX);
+    EXPECT_EQ(HexToInt("80000000"), INT_MIN);
+    EXPECT_EQ(HexToInt("FFFFFFFF"), -1);
+    EXPECT_EQ(HexToInt(""), 0);
+    EXPECT_EQ(HexToInt(kExifNoInformation), 0);
+    EXPECT_EQ(HexToInt("NIKON."), 0);
+}
+
+TEST(ExifConversions, PrintableAndMaker) {
+    CCipher cipher;
+    auto hex = [&](const std::string& s) {
+        return cipher.Bin2CStringHex(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    };
+    EXPECT_EQ(HexToPrintable(hex(std::string("NIKON CORPORATION\0", 18))), "NIKON.CORPORATION.");
+    EXPECT_EQ(HexToPrintable(hex("aZ09\x7F\x80\xFF-_")), "aZ09.....");
+    // Longer than one 64-byte decoding block.
+    const std::string longText(150, 'x');
+    EXPECT_EQ(HexToPrintable(hex(longText + "!")), longText + ".");
+
+    EXPECT_EQ(NormaliseMaker(HexToPrintable(hex(std::string("OLYMPUS OPTICAL CO.,LTD\0", 24)))),
+              "OLYMPUS OPTICAL CO.,LTD ");
+    EXPECT_EQ(NormaliseMaker(HexToPrintable(hex(std::string("FUJI PHOTO FILM CO., LTD.\0", 26)))),
+              "FUJI PHOTO FILM CO   LTD  ");
+    EXPECT_EQ(NormaliseMaker("Foo.Co..Ltd"), "Foo Co.,Ltd");
+    EXPECT_EQ(NormaliseMaker("co..ltd CO..LTD"), "co.,ltd CO.,LTD");
+}
+
+TEST(ExifConversions, ExposureAndFNumber) {
+    struct Case {
+        std::int32_t n, d;
+        const char* text;
+    };
+    const Case exposures[] = {
+        {10, 1250, "1/125"}, {10, 600, "1/60"}, {1, 250, "1/25"}, {1, 125, "1/13"}, {1, 124, "1/12"},
+        {2, 1, "2.0"},       {5, 2, "2.0"},     {0, 0, "0/0"},   {7, 0, "7/0"},    {INT_MIN, -1, "2147483648.0"},
+        {1, 4, "1/0"},
+    };
+    for (const Case& c : exposures) EXPECT_EQ(FormatExposureTime(c.n, c.d), c.text) << c.n << "/" << c.d;
+    EXPECT_EQ(FormatFNumber(28, 10), "F2.8");
+    EXPECT_EQ(FormatFNumber(56, 10), "F5.6");
+    EXPECT_EQ(FormatFNumber(9, 0), "0");
+}
+
+TEST(ExifConversions, Dates) {
+    const OleDateTime t = ParseExifDate("2005.03.12.14.30.00.");
+    ASSERT_TRUE(t.IsValid());
+    EXPECT_EQ(t, OleDateTime(2005, 3, 12, 14, 30, 0));
+    EXPECT_EQ(ParseExifDate("2005 03 12\r\n14.30.59.extra.7"), OleDateTime(2005, 3, 12, 14, 30, 59));
+    const char* invalid[] = {"", "2005.03.12.14.30.", "2005.02.30.10.00.00.", "2005.03.12.24.00.00.",
+                             "...................", "32303035", kExifNoInformation};
+    for (const char* text : invalid) EXPECT_FALSE(ParseExifDate(text).IsValid()) << text;
+}
+
+TEST(ExifConversions, FindsTheMarkerAtAnyDigit) {
+    std::size_t start = 0, length = 0;
+    // Length field 0012 (18 bytes: 2 length + 6 marker + 10 data = 20 digits).
+    const std::string aligned = "FFE10012457869660000" + std::string(20, 'A') + "BBBB";
+    ASSERT_TRUE(FindExifBlock(aligned, start, length));
+    EXPECT_EQ(start, 20u);
+    EXPECT_EQ(length, 20u);
+    // The same one digit later (odd position), and cut at the end of the text.
+    const std::string odd = "F0012457869660000" + std::string(6, 'A');
+    ASSERT_TRUE(FindExifBlock(odd, start, length));
+    EXPECT_EQ(start, 17u);
+    EXPECT_EQ(length, 6u);
+    // No room for a length field; a length of 8 bytes or less; marker at the end.
+    EXPECT_FALSE(FindExifBlock("457869660000AAAA", start, length));
+    EXPECT_FALSE(FindExifBlock("0008457869660000AAAA", start, length));
+    EXPECT_FALSE(FindExifBlock("0012457869660000", start, length));
+}
+
+TEST_F(ReaderTest, JpegWithIntelExif) {
+    ASSERT_EQ(Read(Camera(true).Jpeg()), kExifFound);
+    EXPECT_EQ(record.make, "NIKON ");
+    EXPECT_EQ(record.model, "E950 ");
+    EXPECT_EQ(record.dateTaken, OleDateTime(2005, 3, 12, 14, 30, 0));
+    EXPECT_EQ(record.flash, 13);
+    EXPECT_EQ(record.isoSpeed, "100");
+    EXPECT_EQ(record.exposureTime, "1/125");
+    EXPECT_EQ(reader.GetTagValue("829D"), "F2.8");
+    EXPECT_EQ(reader.GetTagValue("010E"), "a.description.");
+    EXPECT_EQ(reader.GetTagValue("9209"), "0000000D");
+}
+
+TEST_F(ReaderTest, MotorolaShortsAndTinyTexts) {
+    Tiff t(false);
+    t.ifd0 = {t.Text(0x010F, "ABC"), t.Text(0x0110, "Model X")};
+    t.exif = {t.Short(0x8827, 100), t.Short(0x9209, 16), t.Rational(0x829A, 1, 250)};
+    ASSERT_EQ(Read(t.Build()), kExifFound);  // a TIFF file: no JPEG around it
+    EXPECT_EQ(record.isoSpeed, "100");
+    EXPECT_EQ(record.flash, 16);
+    EXPECT_EQ(record.exposureTime, "1/25");
+    // A text of at most four bytes with its NUL sits in the field: its number.
+    EXPECT_EQ(record.make, "41424300");
+    EXPECT_EQ(record.model, "Model X ");
+}
+
+TEST_F(ReaderTest, ValuesDoNotCarryOverToTheNextFile) {
+    ASSERT_EQ(Read(Camera(true).Jpeg()), kExifFound);
+    ASSERT_EQ(record.flash, 13);
+    Tiff plain(true);
+    plain.ifd0 = {plain.Text(0x010F, "Canon")};
+    plain.exif = {plain.Short(0x8827, 200)};
+    ASSERT_EQ(Read(plain.Jpeg()), kExifFound);
+    EXPECT_EQ(record.flash, 0);
+    EXPECT_EQ(record.model, "");
+    EXPECT_EQ(record.exposureTime, "");
+    EXPECT_FALSE(record.dateTaken.IsValid());
+    EXPECT_EQ(reader.GetTagValue("829D"), "");
+}
+
+TEST_F(ReaderTest, SingleShortIgnoresItsPadding) {
+    Tiff t(true);
+    fixture::Entry flash = t.Short(0x9209, 0);
+    flash.payload = {0x00, 0x00, 0x04, 0x60};  // padding bytes left non-zero by the writer
+    t.exif = {flash, t.Short(0x8827, 400)};
+    ASSERT_EQ(Read(t.Jpeg()), kExifFound);
+    EXPECT_EQ(record.flash, 0);
+    EXPECT_EQ(record.isoSpeed, "400");
+}
+
+TEST_F(ReaderTest, RepeatedTagKeepsTheLastValue) {
+    Tiff t(true);
+    t.ifd0 = {t.Text(0x010F, "First maker"), t.Text(0x010F, "Second maker"), t.Short(0x010F, 7)};
+    t.ifd1 = {t.Text(0x0110, "Thumbnail model")};
+    ASSERT_EQ(Read(t.Build()), kExifFound);
+    EXPECT_EQ(record.make, "00000007");
+    EXPECT_EQ(record.model, "Thumbnail model ");  // IFD1 is walked too
+}
+
+TEST_F(ReaderTest, FilesWithoutExif) {
+    const Bytes jfif{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0xFF, 0xD9};
+    EXPECT_EQ(Read(jfif), kExifNone);
+    EXPECT_EQ(Read({}), kExifNone);
+    EXPECT_EQ(Read({'I', 'I', 0x2A}), kExifNone);
+    EXPECT_EQ(Read({'M', 'M', 0x2A, 0x00}), kExifNone);  // wrong byte order for 002A
+    EXPECT_EQ(record.make, "");
+    // A header with nothing after it still counts as Exif.
+    EXPECT_EQ(Read({'I', 'I', 0x2A, 0x00}), kExifFound);
+}
+
+TEST_F(ReaderTest, BrokenExifBlockFallsBackToTheTiffHeader) {
+    // A TIFF whose description holds "Exif" and two zero bytes after a
+    // plausible segment length: that block is tried first and fails.
+    Tiff t(true);
+    t.ifd0 = {t.Text(0x010E, std::string("\x00\x40" "Exif", 6)), t.Text(0x010F, "Maker")};
+    const Bytes tiff = t.Build();
+    CCipher cipher;
+    const std::string hex = cipher.Bin2CStringHex(tiff.data(), static_cast<int>(tiff.size()));
+    std::size_t start = 0, length = 0;
+    ASSERT_TRUE(FindExifBlock(hex, start, length));
+    ASSERT_EQ(Read(tiff), kExifFound);
+    EXPECT_EQ(record.make, "Maker ");
+}
+
+TEST_F(ReaderTest, OutsideOffsetsEndTheWalkAndKeepEarlierValues) {
+    struct Case {
+        const char* name;
+        fixture::Entry bad;
+    };
+    Tiff t(true);
+    const Case cases[] = {
+        {"value offset past the end", Tiff::Raw(0x0110, 2, 20, 0x7FFFFFF0)},
+        {"count x size overflows 32 bits", Tiff::Raw(0x0110, 5, 0xFFFFFFFF, 8)},
+        {"count x size past the end", Tiff::Raw(0x0110, 2, 0x80000000, 8)},
+        {"unknown type", Tiff::Raw(0x0110, 13, 1, 0)},
+        {"type 0", Tiff::Raw(0x0110, 0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        Tiff f(true);
+        f.ifd0 = {f.Text(0x010F, "Maker"), c.bad, f.Text(0x0131, "never read")};
+        f.exif = {f.Short(0x8827, 100)};
+        ASSERT_EQ(Read(f.Jpeg()), kExifFound) << c.name;
+        EXPECT_EQ(record.make, "Maker ") << c.name;
+        EXPECT_EQ(record.model, "") << c.name;
+        EXPECT_EQ(reader.GetTagValue("0131"), "") << c.name;
+        // The Exif IFD pointer comes after the bad entry, so it was not read either.
+        EXPECT_EQ(record.isoSpeed, "0") << c.name;
+    }
+}
+
+TEST_F(ReaderTest, OutsideIfdsAndCounts) {
+    Tiff farIfd0 = Camera(true);
+    farIfd0.ifd0Offset = 0xFFFFFFF0;
+    ASSERT_EQ(Read(farIfd0.Build()), kExifFound);
+    EXPECT_EQ(record.make, "");
+
+    // An entry count far beyond the data: the entries inside are read.
+    Tiff t(true);
+    t.ifd0 = {t.Text(0x010F, "Maker")};
+    Bytes b = t.Build();
+    b[8] = 0xFF;
+    b[9] = 0xFF;
+    ASSERT_EQ(Read(b), kExifFound);
+    EXPECT_EQ(record.make, "Maker ");
+
+    // An Exif IFD pointer outside the data, or at the header.
+    for (std::uint32_t pointer : {0x7FFFFFFFu, 0u}) {
+        Tiff p(false);
+        p.ifd0 = {p.Text(0x010F, "Maker"), p.Long(0x8769, pointer)};
+        ASSERT_EQ(Read(p.Build()), kExifFound);
+        EXPECT_EQ(record.make, "Maker ");
+        EXPECT_EQ(record.isoSpeed, "0");
+    }
+}
+
+TEST_F(ReaderTest, TruncatedFilesNeverReadOutside) {
+    const Bytes whole = Camera(false).Jpeg();
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        const int result = Read(part);
+        EXPECT_TRUE(result == kExifNone || result == kExifFound) << n;
+    }
+    EXPECT_EQ(record.exposureTime, "1/125");
+}
+
+TEST(ExifReaderFiles, OpenFailuresAndLargeFiles) {
+    TempDir dir;
+    ExifReader reader(TESSARA_TAG_TABLE);
+    ExifRecord record;
+    std::int64_t size = 99;
+    EXPECT_EQ(reader.ReadExif(dir.File("missing.jpg"), record, size), kExifOpenFailed);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(record.size, 0);
+    EXPECT_EQ(record.path, dir.File("missing.jpg"));
+    EXPECT_EQ(reader.ReadExif(dir.File(""), record, size), kExifOpenFailed);  // a folder
+
+    // Twenty megabytes of other data before the Exif segment.
+    Tiff t(true);
+    t.ifd0 = {t.Text(0x010F, "Far maker")};
+    Bytes big(20u << 20, 0x5A);
+    const Bytes jpeg = t.Jpeg();
+    big.insert(big.end(), jpeg.begin() + 20, jpeg.end());
+    WriteFile(dir.File("big.jpg"), big);
+    ASSERT_EQ(reader.ReadExif(dir.File("big.jpg"), record, size), kExifFound);
+    EXPECT_EQ(size, static_cast<std::int64_t>(big.size()));
+    EXPECT_EQ(record.size, size);
+    EXPECT_EQ(record.make, "Far maker ");
+}
+
+TEST(ExifTagTable, LoadsLinesAndLabels) {
+    TempDir dir;
+    const std::string path = dir.File("table.pdt");
+    WriteText(path, "010F,Make,ﾒｰｶｰ, maker\r\n0110,Model\nno comma line\n\n829A,ExposureTime,露出時間\n010F,Again,dup\n");
+    ExifReader reader(path);
+    ASSERT_EQ(reader.TagTable().size(), 4u);
+    EXPECT_EQ(reader.TagTable()[0].label, "ﾒｰｶｰ, maker");
+    EXPECT_EQ(reader.TagTable()[1].name, "Model");
+    EXPECT_EQ(reader.TagTable()[1].label, "");
+    EXPECT_EQ(reader.TagTable()[2].tag, "829A");
+
+    reader.SetTagValue("010F", "set");
+    reader.SetTagValue("9999", "ignored");
+    std::string value;
+    EXPECT_TRUE(reader.GetTagValue("010F", value));
+    EXPECT_EQ(value, "set");
+    EXPECT_EQ(reader.TagTable()[3].value, "");  // only the first entry of a tag
+    EXPECT_FALSE(reader.GetTagValue("9999", value));
+    EXPECT_EQ(value, kExifNoInformation);
+
+    // Reading a file starts from empty values.
+    ExifRecord record;
+    const Bytes none{0xFF, 0xD8, 0xFF, 0xD9};
+    EXPECT_EQ(reader.ReadExifBytes(none.data(), none.size(), record), kExifNone);
+    EXPECT_EQ(reader.GetTagValue("010F"), "");
+}
+
+TEST(ExifTagTable, MissingTableIsCreatedEmpty) {
+    TempDir dir;
+    const std::string path = dir.File("exif_inf.pdt");
+    ExifReader reader(path);
+    EXPECT_TRUE(reader.TagTable().empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+
+    // With no table the file still has Exif, but no value is kept.
+    Tiff t(true);
+    t.ifd0 = {t.Text(0x010F, "Maker")};
+    t.exif = {t.Text(0x9003, "2005:03:12 14:30:00")};
+    const Bytes b = t.Jpeg();
+    ExifRecord record;
+    ASSERT_EQ(reader.ReadExifBytes(b.data(), b.size(), record), kExifFound);
+    EXPECT_EQ(record.make, kExifNoInformation);
+    EXPECT_EQ(record.exposureTime, kExifNoInformation);
+    EXPECT_EQ(record.isoSpeed, "0");
+    EXPECT_FALSE(record.dateTaken.IsValid());
+}
+
+TEST(ExifTagTable, DeliveredTableListsTheTagsTheProgramReads) {
+    ExifReader reader(TESSARA_TAG_TABLE);
+    for (const char* tag : {"8769", "010E", "010F", "0110", "829A", "829D", "8827", "9003", "9102", "9209"}) {
+        std::string value;
+        EXPECT_TRUE(reader.GetTagValue(tag, value)) << tag;
+    }
+    for (const ExifTagEntry& e : reader.TagTable()) {
+        EXPECT_EQ(e.tag.size(), 4u) << e.tag;
+        EXPECT_EQ(e.tag.find_first_not_of("0123456789ABCDEF"), std::string::npos) << e.tag;
+        EXPECT_FALSE(e.name.empty()) << e.tag;
+        EXPECT_FALSE(e.label.empty()) << e.tag;
+    }
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "shell/Favourites.h"
+#include "shell/StringUtil.h"
+#include "shell/WindowRect.h"
+
+using namespace tessara;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char name[] = "/tmp/tessara-shell-XXXXXX";
+        m_path = ::mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+}  // namespace
+
+TEST(SplitAtComma, Cases) {
+    struct Case {
+        const char* text;
+        bool split;
+        const char* head;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"", false, "", ""},
+        {"no comma", false, "", ""},
+        {",rest", true, "", "rest"},
+        {"head,", true, "head", ""},
+        {"a,b,c", true, "a", "b,c"},
+        {"/写真/ﾌｫﾙﾀﾞ/,1", true, "/写真/ﾌｫﾙﾀﾞ/", "1"},
+    };
+    for (const Case& c : cases) {
+        std::string head = "", rest = "";
+        EXPECT_EQ(SplitAtComma(c.text, head, rest), c.split) << c.text;
+        EXPECT_EQ(head, c.head) << c.text;
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
+    std::string self = "x,y";
+    std::string rest;
+    ASSERT_TRUE(SplitAtComma(self, self, rest));
+    EXPECT_EQ(self, "x");
+    EXPECT_EQ(rest, "y");
+}
+
+TEST(WindowRectText, FormatAndParse) {
+    EXPECT_EQ(FormatWindowRect(10, 20, 300, 400), "0010 0020 0300 0400");
+    EXPECT_EQ(FormatWindowRect(-10, 0, 1920, 1080), "-010 0000 1920 1080");
+    EXPECT_EQ(FormatWindowRect(10000, 5, 10600, 500), "10000 0005 10600 0500");
+
+    struct Case {
+        const char* text;
+        int l, t, r, b;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 200, 200},
+        {"0010 0020 0300 0400", 10, 20, 300, 400},
+        {"-010 0020 0300 0400", -10, 20, 300, 400},
+        {"+005 -003 0300 0400", 5, -3, 300, 400},
+        // Longer than the fixed positions assume: the reads start on blanks.
+        {"10000 0005 10600 0500", 10000, 0, 0, 0},
+        {"0010", 10, 0, 0, 0},
+        {"abcd efgh", 0, 0, 0, 0},
+        {"99999999999 ", INT_MAX, 999999, 9, 0},
+    };
+    for (const Case& c : cases) {
+        const WindowRect r = ParseWindowRect(c.text);
+        EXPECT_EQ(r.left, c.l) << c.text;
+        EXPECT_EQ(r.top, c.t) << c.text;
+        EXPECT_EQ(r.right, c.r) << c.text;
+        EXPECT_EQ(r.bottom, c.b) << c.text;
+    }
+}
+
+TEST(Favourites, ParseAndSerialize) {
+    const std::vector<CSearchFolder> got = ParseFavourites(
+        "/home/u/Pictures/,1\r\n/a,b/,0\r\n/flag/,12x\n/none/,\r\n\r\n\nwithout comma\r\n/last/,1");
+    const std::vector<CSearchFolder> want{{"/home/u/Pictures/", 1}, {"/a", 0}, {"/flag/", 12},
+                                          {"/none/", 0},            {"without comma", 0}, {"/last/", 1}};
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].path, want[i].path) << i;
+        EXPECT_EQ(got[i].subfolders, want[i].subfolders) << i;
+    }
+    EXPECT_EQ(SerializeFavourites({{"/p/", 1}, {"/q/", 0}, {"/r/", 7}}), "/p/,1\r\n/q/,0\r\n/r/,0\r\n");
+    EXPECT_TRUE(ParseFavourites("").empty());
+}
+
+TEST(Favourites, FileIsCreatedSavedAndKeptOnFailure) {
+    TempDir dir;
+    const std::string path = dir.File("shortcut.csv");
+    std::vector<CSearchFolder> favourites{{"stale", 1}};
+    ASSERT_TRUE(LoadFavourites(path, favourites));
+    EXPECT_TRUE(favourites.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+
+    const std::vector<CSearchFolder> list{{"/home/u/写真/", 1}, {"/mnt/x/", 0}, {"/home/u/写真/", 1}};
+    ASSERT_TRUE(SaveFavourites(path, list));
+    EXPECT_EQ(ReadAll(path), "/home/u/写真/,1\r\n/mnt/x/,0\r\n/home/u/写真/,1\r\n");
+    ASSERT_TRUE(LoadFavourites(path, favourites));
+    ASSERT_EQ(favourites.size(), 3u);
+    EXPECT_EQ(favourites[0].path, "/home/u/写真/");
+    EXPECT_EQ(favourites[1].subfolders, 0);
+
+    // Neither readable nor creatable: the list stays as it was.
+    EXPECT_FALSE(LoadFavourites(dir.File("no/such/shortcut.csv"), favourites));
+    EXPECT_EQ(favourites.size(), 3u);
+    EXPECT_FALSE(SaveFavourites(dir.File("no/such/shortcut.csv"), list));
+    EXPECT_EQ(ReadAll(path), "/home/u/写真/,1\r\n/mnt/x/,0\r\n/home/u/写真/,1\r\n");
+}
+
+TEST(Paths, ProgramAndDataFolders) {
+    const std::string program = GetProgramFolder();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.back(), '/');
+    char* real = ::realpath(TESSARA_BIN_DIR, nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(program, std::string(real) + "/");
+    std::free(real);
+    // In the build tree the data files sit in share/tessara beside bin/.
+    const std::string table = JoinPath(GetDataFolder(), "exif_inf.pdt");
+    EXPECT_EQ(ReadAll(table), ReadAll(TESSARA_SOURCE_DIR "/data/exif_inf.pdt"));
+    EXPECT_EQ(GetFavouritesPath(), program + "shortcut.csv");
+}
+
+TEST(Paths, SpecialFoldersFromUserDirs) {
+    TempDir home;
+    ScopedEnv h("HOME", home.Path());
+    ScopedEnv c("XDG_CONFIG_HOME", home.File("config"));
+    // Without user-dirs.dirs the usual names under the home folder.
+    EXPECT_EQ(GetSpecialFolderPath(16), home.Path() + "/Desktop");
+    EXPECT_EQ(GetSpecialFolderPath(0), home.Path() + "/Desktop");
+    EXPECT_EQ(GetSpecialFolderPath(5), home.Path() + "/Documents");
+
+    ASSERT_EQ(::mkdir(home.File("config").c_str(), 0700), 0);
+    std::ofstream(home.File("config/user-dirs.dirs"))
+        << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"/srv/docs/\"\n";
+    EXPECT_EQ(GetSpecialFolderPath(16), home.Path() + "/Schreibtisch");
+    EXPECT_EQ(GetSpecialFolderPath(0), home.Path() + "/Schreibtisch");
+    EXPECT_EQ(GetSpecialFolderPath(5), "/srv/docs");
+    EXPECT_EQ(GetConfigHome(), home.File("config"));
+}
+
+TEST(Paths, JoinPath) {
+    EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
+    EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
+    EXPECT_EQ(JoinPath("", "b"), "b");
+}
