@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/SampledDecode.h"
 #include "engine/Signature.h"
 #include "imageio/ImageTool.h"
 #include "shell/StringUtil.h"
@@ -89,6 +90,7 @@ private:
                                                ? std::make_unique<CImageTool>(m_engine.m_pluginFolders)
                                                : std::make_unique<CImageTool>();
         SignatureBuilder builder;
+        SampledJpegDecoder sampled;
         PixelImage decoded(100, 100);
         const bool single = m_engine.m_singleSource == 1;
         const bool shape = m_engine.m_shapeFeatures == 1;
@@ -103,10 +105,20 @@ private:
             Slot result;
             const std::string& path = m_engine.m_inputFiles[k];
             result.opened = CanOpen(path);
-            if (result.opened && tool->Decode(path, decoded) == 1) {
+            if (result.opened && CUtility::IsJpegFile(path)) {
+                // JPEG: only the sampled rows are kept, never the whole picture.
+                if (sampled.Decode(path, builder.WorkingImage(), !single) == 1) {
+                    result.decoded = true;
+                    builder.BuildFromWorkingImage(shape, result.signature.data());
+                    if (!single)
+                        result.thumbnail =
+                            ThumbnailStore::EncodeCell(sampled.Cell(), sampled.ThumbXoff(), sampled.ThumbYoff());
+                }
+            } else if (result.opened && tool->DecodePlugin(path, decoded) == 1) {
                 result.decoded = true;
                 builder.Build(decoded, shape, result.signature.data());
                 if (!single) result.thumbnail = ThumbnailStore::Encode(decoded);
+                decoded.Release();
             }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);

@@ -16,6 +16,10 @@ SignatureBuilder::SignatureBuilder() : m_work(kWorkSize, kWorkSize) {
 
 void SignatureBuilder::Build(const PixelImage& decoded, bool shapeFeatures, std::uint32_t* row) {
     CImageTool::Resample(decoded, m_work);
+    BuildFromWorkingImage(shapeFeatures, row);
+}
+
+void SignatureBuilder::BuildFromWorkingImage(bool shapeFeatures, std::uint32_t* row) {
     SplitChannels();
     if (shapeFeatures) ApplyShapeFilters();
     AccumulateSignature(shapeFeatures, row);

@@ -29,10 +29,12 @@ public:
 
     // Adds the image's signature into row (768 counters, normally zeroed).
     void Build(const PixelImage& decoded, bool shapeFeatures, std::uint32_t* row);
+    // The same from a working image already resampled into WorkingImage().
+    void BuildFromWorkingImage(bool shapeFeatures, std::uint32_t* row);
 
     // The planes of the last Build (0-2 red, green, blue; 3-5 medians; 6-8 Laplacians).
     const std::uint8_t* Plane(int index) const { return m_planes[index]; }
-    const PixelImage& WorkingImage() const { return m_work; }
+    PixelImage& WorkingImage() { return m_work; }
 
 private:
     void SplitChannels();

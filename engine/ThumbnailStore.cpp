@@ -30,7 +30,12 @@ ThumbnailStore::Encoded ThumbnailStore::Encode(const PixelImage& source) {
     CImageTool::DrawThumbnail(source, cell);
     int xoff, yoff;
     ThumbnailMargins(source.width, source.height, xoff, yoff);
+    return EncodeCell(cell, xoff, yoff);
+}
+
+ThumbnailStore::Encoded ThumbnailStore::EncodeCell(const PixelImage& cell, int xoff, int yoff) {
     const int tw = 113 - 2 * xoff, th = 113 - 2 * yoff;
+    if (tw <= 0 || th <= 0) return {static_cast<std::uint8_t>(xoff), static_cast<std::uint8_t>(yoff)};
 
     Encoded out;
     jpeg_compress_struct cinfo;
@@ -73,13 +78,14 @@ ThumbnailStore::Encoded ThumbnailStore::Encode(const PixelImage& source) {
 }
 
 bool ThumbnailStore::Decode(const Encoded& encoded, PixelImage& cell) {
-    if (encoded.size() < 3) return false;
+    if (encoded.size() < 2) return false;
     if (cell.data == nullptr || cell.width != kThumbSize || cell.height != kThumbSize || cell.lockedInfo)
         cell.Allocate(kThumbSize, kThumbSize, 0);
     DrawThumbnailFrame(cell);
     const int xoff = encoded[0], yoff = encoded[1];
     const int tw = 113 - 2 * xoff, th = 113 - 2 * yoff;
-    if (tw <= 0 || th <= 0) return false;
+    if (tw <= 0 || th <= 0) return encoded.size() == 2;  // a source too thin to show
+    if (encoded.size() < 3) return false;
 
     jpeg_decompress_struct cinfo;
     JpegError err;

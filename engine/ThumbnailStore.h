@@ -15,6 +15,8 @@ public:
 
     // Draws the source into a cell (as DrawThumbnail does) and compresses it.
     static Encoded Encode(const PixelImage& source);
+    // Compresses a drawn cell whose picture area has the margins xoff, yoff.
+    static Encoded EncodeCell(const PixelImage& cell, int xoff, int yoff);
     // Rebuilds a 116x116 top-down cell; false when the bytes are damaged.
     static bool Decode(const Encoded& encoded, PixelImage& cell);
 

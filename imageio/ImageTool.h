@@ -43,6 +43,22 @@ struct FittedLayout {
 // sw x sh drawn into dw x dh at origin (ox, oy).
 FittedLayout ComputeFittedLayout(int sw, int sh, int dw, int dh, int ox, int oy);
 
+// Receives a JPEG's rows, top to bottom, as blue-green-red bytes.
+class JpegRowSink {
+public:
+    virtual ~JpegRowSink() = default;
+    // The image's size; false refuses the image.
+    virtual bool Begin(int width, int height) = 0;
+    // Where row y may be decoded in place (width x 3 bytes), or null for a scratch row.
+    virtual std::uint8_t* RowBuffer(int) { return nullptr; }
+    virtual void Row(int y, const std::uint8_t* bgr) = 0;
+};
+
+// Decodes a whole JPEG file row by row with the library's default accurate
+// settings: the same pixels DecodeJpeg gives, without holding the whole image.
+// 1 on success, 0 when the file is missing, damaged or over the size limit.
+int DecodeJpegRows(const std::string& path, JpegRowSink& sink);
+
 class CImageTool {
 public:
     // Loads the plug-ins of the program's plug-in folders.

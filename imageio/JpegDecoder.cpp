@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -62,8 +63,8 @@ inline std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uin
 
 }  // namespace
 
-int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
-    image.ReleaseHandles();
+// Decodes row by row into the sink. Every failure path ends here with 0.
+int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return 0;
 
@@ -78,15 +79,13 @@ int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
     err.damaged = false;
     progress.progress_monitor = OnProgress;
 
-    // Volatile: they change between setjmp and a possible longjmp.
-    std::uint8_t* volatile buffer = nullptr;
-    unsigned char* volatile cmykRow = nullptr;
+    // Volatile: it changes between setjmp and a possible longjmp.
+    unsigned char* volatile rowBuffer = nullptr;
 
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::fclose(file);
-        std::free(buffer);
-        std::free(cmykRow);
+        std::free(rowBuffer);
         return 0;
     }
 
@@ -97,84 +96,99 @@ int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
 
     const int channels = cinfo.num_components;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    if (channels == 1) {
-        cinfo.out_color_space = JCS_EXT_BGR;
-    } else if (channels == 3) {
-        cinfo.out_color_space = JCS_EXT_BGR;
-    } else if (channels == 4 && cmyk) {
-        cinfo.out_color_space = JCS_CMYK;
-    } else {
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(file);
-        return 0;
-    }
-
     const long long w = cinfo.image_width, h = cinfo.image_height;
-    if (w <= 0 || h <= 0 || w * h > kMaxDecodePixels) {
+    bool accepted = channels == 1 || channels == 3 || (channels == 4 && cmyk);
+    accepted = accepted && w > 0 && h > 0 && w * h <= kMaxDecodePixels;
+    if (!accepted || !sink.Begin(static_cast<int>(w), static_cast<int>(h))) {
         jpeg_destroy_decompress(&cinfo);
         std::fclose(file);
         return 0;
     }
-
-    const long long rowBytes = w * 3;
-    const long long padding = (rowBytes + 3) / 4 * 4 - rowBytes;
-    const long long size = (rowBytes + padding) * h;
-    std::free(image.data);
-    image.data = nullptr;
-    image.size = 0;
-    buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
-    if (!buffer) {
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(file);
-        return 0;
-    }
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    rowBuffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(w) * (cmyk ? 4 : 3)));
+    if (!rowBuffer) std::longjmp(err.jump, 1);
 
     jpeg_start_decompress(&cinfo);
-    const std::size_t stride = static_cast<std::size_t>(rowBytes + padding);
-    if (cmyk) cmykRow = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(w) * 4));
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
-        std::uint8_t* row = buffer + stride * cinfo.output_scanline;
-        if (!cmyk) {
-            JSAMPROW rows[1] = {row};
-            jpeg_read_scanlines(&cinfo, rows, 1);
-            continue;
-        }
-        JSAMPROW rows[1] = {cmykRow};
+        const int y = static_cast<int>(cinfo.output_scanline);
+        std::uint8_t* target = sink.RowBuffer(y);
+        JSAMPROW rows[1] = {cmyk || !target ? rowBuffer : target};
         jpeg_read_scanlines(&cinfo, rows, 1);
-        for (long long x = 0; x < w; ++x) {
-            unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
-            if (!inverted) {
-                c = 255 - c;
-                m = 255 - m;
-                y = 255 - y;
-                k = 255 - k;
+        if (cmyk) {
+            // Adobe files store inverted CMYK (255 - ink); others plain ink.
+            unsigned char* px = rowBuffer;
+            std::uint8_t* out = rowBuffer;
+            for (long long x = 0; x < w; ++x, px += 4, out += 3) {
+                unsigned c = px[0], m = px[1], yl = px[2], k = px[3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yl = 255 - yl;
+                    k = 255 - k;
+                }
+                const std::uint8_t b = Mul255(yl, k), g = Mul255(m, k), r = Mul255(c, k);
+                out[0] = b;
+                out[1] = g;
+                out[2] = r;
             }
-            // Adobe files store inverted CMYK: the stored values are 255 - ink.
-            row[3 * x] = Mul255(y, k);
-            row[3 * x + 1] = Mul255(m, k);
-            row[3 * x + 2] = Mul255(c, k);
         }
+        sink.Row(y, target && !cmyk ? target : rowBuffer);
     }
     jpeg_finish_decompress(&cinfo);
     const bool damaged = err.damaged;
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
-    std::free(cmykRow);
-    if (damaged) {
-        std::free(buffer);
+    std::free(rowBuffer);
+    return damaged ? 0 : 1;
+}
+
+namespace {
+
+// Decodes the whole image into a padded top-down buffer.
+class BufferSink : public JpegRowSink {
+public:
+    bool Begin(int width, int height) override {
+        m_width = width;
+        m_height = height;
+        const long long rowBytes = static_cast<long long>(width) * 3;
+        m_pad = static_cast<int>((rowBytes + 3) / 4 * 4 - rowBytes);
+        m_stride = static_cast<std::size_t>(rowBytes + m_pad);
+        m_size = m_stride * static_cast<std::size_t>(height);
+        m_data = static_cast<std::uint8_t*>(std::calloc(m_size, 1));
+        return m_data != nullptr;
+    }
+    std::uint8_t* RowBuffer(int y) override { return m_data + m_stride * static_cast<std::size_t>(y); }
+    void Row(int y, const std::uint8_t* bgr) override {
+        std::uint8_t* dst = RowBuffer(y);
+        if (bgr != dst) std::memcpy(dst, bgr, static_cast<std::size_t>(m_width) * 3);
+    }
+    ~BufferSink() override { std::free(m_data); }
+
+    std::uint8_t* Take() { return std::exchange(m_data, nullptr); }
+
+    int m_width = 0, m_height = 0, m_pad = 0;
+    std::size_t m_stride = 0, m_size = 0;
+    std::uint8_t* m_data = nullptr;
+};
+
+}  // namespace
+
+int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
+    image.ReleaseHandles();
+    BufferSink sink;
+    // The old pixels are freed only once the new image is known to decode.
+    if (!DecodeJpegRows(path, sink)) {
+        image.Release();
         return 0;
     }
-    // Row padding bytes are left as zero.
-    for (long long y = 0; y < h && padding > 0; ++y)
-        std::memset(buffer + stride * static_cast<std::size_t>(y) + rowBytes, 0, static_cast<std::size_t>(padding));
-
-    image.data = buffer;
-    image.width = static_cast<int>(w);
-    image.height = static_cast<int>(h);
-    image.size = static_cast<int>(size);
+    std::free(image.data);
+    image.data = sink.Take();
+    image.width = sink.m_width;
+    image.height = sink.m_height;
+    image.size = static_cast<int>(sink.m_size);
     image.bits = 24;
-    image.pad = static_cast<int>(padding);
+    image.pad = sink.m_pad;
     return 1;
 }
 

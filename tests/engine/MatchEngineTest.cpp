@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/MatchEngine.h"
 #include "engine/Signature.h"
+#include "engine/SampledDecode.h"
 #include "imageio/ImageTool.h"
 #include "tests/engine/TestImages.h"
 
@@ -216,6 +218,40 @@ TEST(ThumbnailStore, RoundTripKeepsFrameAndMargins) {
         }
     EXPECT_LE(maxDiff, 12);
     EXPECT_LT(store.MemoryBytes(), 8000u);
+}
+
+}  // namespace
+}  // namespace tessara
+
+namespace tessara {
+namespace {
+
+TEST(SampledJpegDecoder, SamePixelsAsTheFullDecode) {
+    test::TempDir dir;
+    CImageTool tool(std::vector<std::string>{});
+    const int sizes[][2] = {{1, 1}, {1, 70}, {300, 1}, {37, 20}, {64, 64}, {131, 67}, {200, 100}, {90, 301}};
+    for (const auto& sz : sizes) {
+        const std::string path = dir.File("s.jpg");
+        test::WriteJpeg(path, sz[0], sz[1], [](int x, int y) {
+            return test::Rgb{uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y)};
+        }, 85);
+        PixelImage full;
+        ASSERT_EQ(tool.DecodeJpeg(path, full), 1);
+        PixelImage work, expectedWork, expectedCell;
+        work.Allocate(64, 64, 0);
+        expectedWork.Allocate(64, 64, 0);
+        expectedCell.Allocate(116, 116, 0);
+        CImageTool::Resample(full, expectedWork);
+        CImageTool::DrawThumbnail(full, expectedCell);
+        SampledJpegDecoder sampled;
+        ASSERT_EQ(sampled.Decode(path, work, true), 1);
+        EXPECT_EQ(std::memcmp(work.data, expectedWork.data, 64 * 64 * 3), 0) << sz[0] << "x" << sz[1];
+        EXPECT_EQ(std::memcmp(sampled.Cell().data, expectedCell.data, 116 * 116 * 3), 0) << sz[0] << "x" << sz[1];
+    }
+    test::WriteFile(dir.File("bad.jpg"), {0xFF, 0xD8, 0xFF, 0xC0});
+    PixelImage work;
+    work.Allocate(64, 64, 0);
+    EXPECT_EQ(SampledJpegDecoder().Decode(dir.File("bad.jpg"), work, true), 0);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// Decodes a JPEG straight into the two small images a run keeps of it: the
+// 64x64 working image of its signature and its 116x116 thumbnail cell. Only
+// the sampled rows are looked at, so the whole picture is never held; the
+// pixels are those Resample and DrawThumbnail take from the full image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "imageio/ImageTool.h"
+
+namespace tessara {
+
+class SampledJpegDecoder : public JpegRowSink {
+public:
+    SampledJpegDecoder();
+
+    // Decodes path; fills work (64x64) and, when withThumbnail, the cell.
+    // 1 on success, 0 when the file does not decode.
+    int Decode(const std::string& path, PixelImage& work, bool withThumbnail);
+
+    const PixelImage& Cell() const { return m_cell; }
+    int ThumbXoff() const { return m_xoff; }
+    int ThumbYoff() const { return m_yoff; }
+
+    bool Begin(int width, int height) override;
+    void Row(int y, const std::uint8_t* bgr) override;
+
+private:
+    PixelImage* m_work = nullptr;
+    PixelImage m_cell;
+    bool m_withThumbnail = false;
+    int m_width = 0, m_height = 0;
+    int m_xoff = 0, m_yoff = 0, m_tw = 0, m_th = 0;
+    int m_nextWorkRow = 0, m_nextThumbRow = 0;
+    std::vector<int> m_workCols, m_thumbCols;
+};
+
+}  // namespace tessara
