@@ -1,0 +1,449 @@
+#include "database/TessaraDoc.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "app/CommandIds.h"
+#include "database/PxdFile.h"
+#include "platform/Paths.h"
+#include "settings/Profile.h"
+#include "settings/SysProSeet.h"
+#include "shell/DlgFavFolders.h"
+#include "shell/Favourites.h"
+#include "shell/FolderWalk.h"
+#include "shell/ShellOps.h"
+#include "shell/StringUtil.h"
+
+namespace tessara {
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kSettingsLower = QStringLiteral("settings");
+const char kHomePage[] = "https://velmora.example/pictavo/";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QString FormatDate(const OleDateTime& t) {
+    if (!t.IsValid()) return QString();
+    const QDateTime dt(QDate(t.Year(), t.Month(), t.Day()), QTime(t.Hour(), t.Minute(), t.Second()));
+    return QLocale::system().toString(dt, QLocale::ShortFormat);
+}
+
+}  // namespace
+
+CDocView::~CDocView() {
+    if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+CTessaraDoc::CTessaraDoc(QObject* parent)
+    : QObject(parent),
+      m_exifSearchReader(GetDataFolder() + kExifTagTableName),
+      m_exifInfoReader(GetDataFolder() + kExifTagTableName) {
+    m_deletedImagePath = GetDataFolder() + "sys_delete.jpg";
+    m_favouritesFile = GetFavouritesPath();
+    m_shrinkSource = Profile::GetProfileInt(kSettings, QStringLiteral("small"), 1);
+    m_shrinkCandidate = Profile::GetProfileInt(kSettings, QStringLiteral("secondsmall"), 1);
+    m_sourceViewMode = 4;
+    m_candidateViewMode = 3;
+    m_threshold = 80;
+    m_filterMode = Profile::GetProfileInt(kSettingsLower, QStringLiteral("JPEG_RADKAKU"), 0);
+    m_extension = S(Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTKAKU"), QStringLiteral("jpg")));
+    m_excludedExtension =
+        S(Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTNOT"), QStringLiteral("txt")));
+    m_shapeCheck = Profile::GetProfileInt(kSettingsLower, QStringLiteral("CHK_FORM"), 0);
+}
+
+CTessaraDoc::~CTessaraDoc() {
+    // The frame does not close while a run is active; a worker still here
+    // (program torn down abnormally) is asked to stop and joined.
+    CancelWork();
+    m_finishing.clear();
+    m_worker.reset();
+    for (CDocView* v : m_views) v->m_pDocument = nullptr;
+}
+
+// ---- Views -------------------------------------------------------------------
+
+void CTessaraDoc::AddView(CDocView* view) {
+    if (std::find(m_views.begin(), m_views.end(), view) != m_views.end()) return;
+    m_views.push_back(view);
+    view->m_pDocument = this;
+}
+
+void CTessaraDoc::RemoveView(CDocView* view) {
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    view->m_pDocument = nullptr;
+}
+
+void CTessaraDoc::UpdateAllViewsInitial() {
+    const std::vector<CDocView*> views = m_views;
+    for (CDocView* v : views) v->OnInitialUpdate();
+}
+
+void CTessaraDoc::Broadcast(unsigned message, int code, void* data) {
+    const std::vector<CDocView*> views = m_views;  // a handler may add or remove views
+    for (CDocView* v : views) {
+        if (std::find(m_views.begin(), m_views.end(), v) == m_views.end()) continue;
+        int c = code;
+        v->OnDocMessage(message, c, data);
+    }
+}
+
+void CTessaraDoc::NotifySettings(const std::string& text, int code) {
+    std::string t = text;
+    Broadcast(kMsgSettings, code, &t);
+}
+void CTessaraDoc::NotifySourcePreview(int code) { Broadcast(kMsgSourcePreview, code, nullptr); }
+void CTessaraDoc::NotifyFolders(const CSearchFolder& record, int code) {
+    CSearchFolder r = record;
+    Broadcast(kMsgFolders, code, &r);
+}
+void CTessaraDoc::NotifySourceList(const std::string& text, int code) {
+    std::string t = text;
+    Broadcast(kMsgSourceList, code, &t);
+}
+void CTessaraDoc::NotifyCandidateList(const CCandidate& candidate, int code) {
+    CCandidate c = candidate;
+    Broadcast(kMsgCandidateList, code, &c);
+}
+void CTessaraDoc::NotifyCandidatePreview(int code) { Broadcast(kMsgCandidatePreview, code, nullptr); }
+
+// ---- Document life -------------------------------------------------------------
+
+bool CTessaraDoc::OnNewDocument() {
+    if (m_pWorker) return false;
+    m_folders.clear();
+    m_pathName.clear();
+    m_modified = false;
+    NotifySourceList("", 10);
+    emit titleChanged();
+    return true;
+}
+
+bool CTessaraDoc::OnOpenDocument(const std::string& path, QString* error) {
+    if (m_pWorker) {
+        if (error) *error = QStringLiteral("検索中です!");
+        return false;
+    }
+    // Read into a list of its own: a damaged file leaves the current list whole.
+    std::vector<CSearchFolder> loaded;
+    const ArchiveResult r = LoadPxd(path, loaded);
+    if (r != kArchiveOk) {
+        if (error) {
+            const QString name = Q(path);
+            *error = r == kArchiveOpenFailed
+                         ? QStringLiteral("%1 を開けませんでした。").arg(name)
+                         : QStringLiteral("%1 を開けませんでした。\nﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。")
+                               .arg(name);
+        }
+        return false;
+    }
+    m_folders = std::move(loaded);
+    m_pathName = path;
+    m_modified = false;
+    emit titleChanged();
+    return true;
+}
+
+bool CTessaraDoc::OnSaveDocument(const std::string& path) {
+    if (SavePxd(path, m_folders) != kArchiveOk) return false;
+    m_pathName = path;
+    m_modified = false;
+    emit titleChanged();
+    return true;
+}
+
+void CTessaraDoc::SetModifiedFlag(bool modified) { m_modified = modified; }
+
+void CTessaraDoc::SetPathName(const std::string& path) {
+    m_pathName = path;
+    emit titleChanged();
+}
+
+void CTessaraDoc::SetDefaultTitle() {
+    m_pathName.clear();
+    emit titleChanged();
+}
+
+QString CTessaraDoc::GetTitle() const {
+    if (m_pathName.empty()) return QStringLiteral("新規ﾌｧｲﾙ");
+    return QFileInfo(Q(m_pathName)).fileName();
+}
+
+bool CTessaraDoc::DoSave(bool saveAs) {
+    std::string path = m_pathName;
+    if (saveAs || path.empty()) {
+        QString start = path.empty() ? GetTitle() : Q(path);
+        if (path.empty()) start += QStringLiteral(".pxd");
+        QString chosen = QFileDialog::getSaveFileName(m_mainWindow, QString(), start,
+                                                      QStringLiteral("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd)"));
+        if (chosen.isEmpty()) return false;
+        if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".pxd");
+        path = S(chosen);
+    }
+    if (!OnSaveDocument(path)) {
+        ShowMessage(m_mainWindow, QStringLiteral("%1 を保存できませんでした。").arg(Q(path)));
+        return false;
+    }
+    return true;
+}
+
+// ---- Commands --------------------------------------------------------------------
+
+bool CTessaraDoc::OnCmdMsg(int id, CCmdUI* ui) {
+    const bool idle = m_pWorker == nullptr;
+    // Favourite k is command 36001 + k.
+    if (!m_favourites.empty() && id >= ID_FAV_FIRST && id < ID_FAV_FIRST + static_cast<int>(m_favourites.size())) {
+        if (ui) {
+            ui->enabled = true;
+        } else {
+            NotifyFolders(m_favourites[static_cast<std::size_t>(id - ID_FAV_FIRST)], 101);
+        }
+        return true;
+    }
+    if (id >= ID_SOURCE_LARGE && id <= ID_SOURCE_LARGE + 4) {
+        const int mode = id - ID_SOURCE_LARGE;
+        if (ui) {
+            ui->checkable = true;
+            ui->checked = m_sourceViewMode == mode;
+        } else {
+            m_sourceViewMode = mode;
+            NotifySourceList("", mode);
+        }
+        return true;
+    }
+    if (id >= ID_CAND_LARGE && id <= ID_CAND_LARGE + 4) {
+        const int mode = id - ID_CAND_LARGE;
+        if (ui) {
+            ui->checkable = true;
+            ui->checked = m_candidateViewMode == mode;
+        } else {
+            m_candidateViewMode = mode;
+            NotifyCandidateList(mode);
+        }
+        return true;
+    }
+    switch (id) {
+    case ID_FOLDER_REGISTER:
+        if (ui) ui->enabled = idle;
+        else if (idle) NotifyFolders(CSearchFolder{}, 100);
+        return true;
+    case ID_FOLDER_REFRESH:
+        if (!ui) NotifyFolders(CSearchFolder{}, 0);
+        return true;
+    case ID_FAV_DESKTOP:
+    case ID_FAV_DOCUMENTS:
+        if (!ui) NotifyFolders(CSearchFolder{GetSpecialFolderPath(id == ID_FAV_DESKTOP ? 16 : 5), 0}, 101);
+        return true;
+    case ID_FAV_EDIT:
+        if (!ui) {
+            CDlgFavFolders dlg(this, m_mainWindow);
+            dlg.exec();
+        }
+        return true;
+    case ID_COMPARE_START:
+        if (!ui && idle) NotifySourceList("", 101);
+        return true;
+    case ID_RESULT_REFRESH:
+        if (!ui) NotifySettings("", 100);
+        return true;
+    case ID_TOOL_EXIF:
+        if (!ui && idle) NotifySourcePreview(101);
+        return true;
+    case ID_TOOL_ALIKE:
+        if (!ui && idle) NotifySourcePreview(102);
+        return true;
+    case ID_EXPLORE:
+        if (!ui) ExploreDesktop();
+        return true;
+    case ID_SYSTEM_SETTINGS:
+        if (!ui) OnSystemSettings();
+        return true;
+    case ID_HOMEPAGE:
+        if (!ui) OpenWithShell(QString::fromUtf8(kHomePage));
+        return true;
+    case ID_FILE_SAVE:
+        if (!ui) DoSave(false);
+        return true;
+    case ID_FILE_SAVE_AS:
+        if (!ui) DoSave(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTessaraDoc::OnSystemSettings() {
+    CSysProSeet sheet(this, m_mainWindow);
+    sheet.Run();
+}
+
+// ---- Previews ----------------------------------------------------------------------
+
+int CTessaraDoc::LoadSourcePreview(const std::string& path) { return LoadPreview(path, false); }
+int CTessaraDoc::LoadCandidatePreview(const std::string& path) { return LoadPreview(path, true); }
+
+int CTessaraDoc::LoadPreview(const std::string& path, bool candidate) {
+    auto notify = [&](int code) { candidate ? NotifyCandidatePreview(code) : NotifySourcePreview(code); };
+    if (Profile::GetProfileInt(kSettings, QStringLiteral("jpegOK"), 0) == 1 && !CUtility::IsJpegFile(path)) {
+        ShowMessage(m_mainWindow, QStringLiteral("このﾌｧｲﾙはJPEGﾌｧｲﾙではありません"));
+        return 0;
+    }
+    notify(300);
+    if (!m_imageTool.Decode(path, m_previewImage)) return 0;
+    NotifySettings(path, candidate ? 1 : 0);
+    notify(200);
+    notify(202);
+    notify(201);
+    notify(100);
+    return 1;
+}
+
+int CTessaraDoc::LoadImageInfo(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    m_imageInfo.name = name;
+    m_imageInfo.folder = StripSuffixLength(path, name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        m_imageInfo.fileSize = static_cast<long long>(st.st_size);
+        m_imageInfo.modified = ToOleDateTime(st.st_mtime);
+        const QDateTime birth = QFileInfo(Q(path)).birthTime();
+        m_imageInfo.created = birth.isValid() ? ToOleDateTime(static_cast<std::time_t>(birth.toSecsSinceEpoch()))
+                                              : ToOleDateTime(st.st_mtime);
+    }
+    m_imageInfo.width = m_previewImage.width;
+    m_imageInfo.height = m_previewImage.height;
+    in.close();
+    ExifRecord record;
+    std::int64_t size = 0;
+    return m_exifInfoReader.ReadExif(path, record, size);
+}
+
+void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus) {
+    list->clear();
+    auto add = [list](const QString& a, const QString& b) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(0, a);
+        item->setText(1, b);
+    };
+    add(QStringLiteral("名前"), Q(info.name));
+    add(QStringLiteral("場所"), Q(info.folder));
+    add(QStringLiteral("ｻｲｽﾞ"), QString::number(info.fileSize) + QStringLiteral("ﾊﾞｲﾄ"));
+    add(QStringLiteral("作成日"), FormatDate(info.created));
+    add(QStringLiteral("更新日"), FormatDate(info.modified));
+    add(QStringLiteral("解像度"), QString::number(info.width) + QStringLiteral("×") + QString::number(info.height));
+    add(QStringLiteral("---"), QStringLiteral("---"));
+    if (exifStatus == 0) return;
+    static const char* const shown[] = {"010E", "010F", "0110", "829A", "829D", "8827", "9102", "9209"};
+    for (const ExifTagEntry& e : m_exifInfoReader.TagTable()) {
+        if (e.value.empty()) continue;
+        std::string value = e.value;
+        if (e.tag == "9209") value = std::atoi(value.c_str()) == 1 ? "発光" : "ｵﾌ";
+        if (std::find_if(std::begin(shown), std::end(shown), [&](const char* t) { return e.tag == t; }) !=
+            std::end(shown))
+            add(Q(e.label), Q(NormaliseMaker(value)));
+    }
+}
+
+void CTessaraDoc::SetStatusText(int part, const QString& text) {
+    if (m_statusSink) m_statusSink(part, text);
+}
+
+int CTessaraDoc::AddFolderFiles(const CSearchFolder& record) {
+    const std::size_t before = m_engine.m_inputFiles.size();
+    if (m_filterMode < 0 || m_filterMode > 2) return 0;
+    ExtensionFilter filter;
+    filter.mode = m_filterMode;
+    filter.extension = m_extension;
+    filter.excludedExtension = m_excludedExtension;
+    CollectByFilter(m_engine.m_inputFiles, record.path, record.subfolders, filter);
+    return static_cast<int>(m_engine.m_inputFiles.size() - before);
+}
+
+void CTessaraDoc::LoadFavourites() { tessara::LoadFavourites(m_favouritesFile, m_favourites); }
+
+bool CTessaraDoc::SaveFavourites(const std::vector<CSearchFolder>& favourites) {
+    if (!tessara::SaveFavourites(m_favouritesFile, favourites)) return false;
+    NotifySourcePreview(1);  // remove the old entries, by the old count
+    m_favourites = favourites;
+    NotifySourcePreview(0);
+    return true;
+}
+
+// ---- Folder list helpers ---------------------------------------------------------------
+
+CSearchFolder* CTessaraDoc::FindFolder(std::vector<CSearchFolder>& list, const std::string& path) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const CSearchFolder& f) { return f.path == path; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+bool CTessaraDoc::RemoveFolder(std::vector<CSearchFolder>& list, const std::string& path) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const CSearchFolder& f) { return f.path == path; });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+bool CTessaraDoc::NoFolderHas(const std::vector<CSearchFolder>& list, const std::string& path) {
+    return std::none_of(list.begin(), list.end(), [&](const CSearchFolder& f) { return f.path == path; });
+}
+
+// ---- Worker -------------------------------------------------------------------------------
+
+void CTessaraDoc::WorkerShare(int cpu, int& threads, int& niceness) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    switch (cpu) {
+    case 0:  // all of the machine
+        threads = 0;
+        niceness = 0;
+        break;
+    case 2:  // out of the way of other programs
+        threads = std::max(1, cores / 2);
+        niceness = 10;
+        break;
+    default:  // normal: one core left to the desktop
+        threads = std::max(1, cores - 1);
+        niceness = 0;
+        break;
+    }
+}
+
+void CTessaraDoc::StartWorker(std::function<int()> proc) {
+    int threads = 0, niceness = 0;
+    WorkerShare(Profile::GetProfileInt(kSettings, QStringLiteral("cpu"), 1), threads, niceness);
+    m_engine.m_threads = threads;
+    m_engine.m_niceness = niceness;
+    m_worker = std::make_unique<CWorker>(std::move(proc), niceness);
+    m_pWorker = m_worker.get();
+}
+
+void CTessaraDoc::WorkerFinished() {
+    m_pWorker = nullptr;
+    if (m_worker) m_finishing.push_back(std::move(m_worker));
+    // The worker is still inside its final send; join it once that returned.
+    QTimer::singleShot(0, this, [this] {
+        m_finishing.clear();
+        emit workerEnded();
+    });
+}
+
+void CTessaraDoc::CancelWork() {
+    m_engine.m_cancel = 1;
+    m_exifSearchReader.m_cancel = 1;
+}
+
+}  // namespace tessara

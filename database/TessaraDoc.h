@@ -1,0 +1,181 @@
+// The search database: the one document of the main window. It owns the
+// search folders, the settings mirrors, the comparison engine, the preview
+// buffer, the Exif readers, the favourites and the running worker, and it
+// reaches its views only through synchronous broadcasts of request codes.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Commands.h"
+#include "database/SearchFolder.h"
+#include "database/Worker.h"
+#include "engine/MatchEngine.h"
+#include "exif/ExifReader.h"
+#include "imageio/ImageTool.h"
+#include "imageio/PixelImage.h"
+#include "platform/Messages.h"
+#include "platform/OleDateTime.h"
+
+class QTreeWidget;
+class QWidget;
+
+namespace tessara {
+
+// Messages from the document to its views. data points to the item named,
+// valid only during the call.
+constexpr unsigned kMsgSettings = kWmApp + 1;          // std::string text  -> CConfigView
+constexpr unsigned kMsgSourcePreview = kWmApp + 2;     // null              -> CTessaraView
+constexpr unsigned kMsgFolders = kWmApp + 7;           // CSearchFolder     -> CViewEntry
+constexpr unsigned kMsgSourceList = kWmApp + 8;        // std::string text  -> CNameView
+constexpr unsigned kMsgCandidateList = kWmApp + 9;     // CCandidate        -> CResultView
+constexpr unsigned kMsgCandidatePreview = kWmApp + 10; // null              -> CSecondView
+
+class CTessaraDoc;
+
+// A pane of the main window. Each view class acts only on its own message.
+class CDocView : public CCmdTarget {
+public:
+    ~CDocView() override;
+    virtual long OnDocMessage(unsigned message, int code, void* data) = 0;
+    // Each new or opened database.
+    virtual void OnInitialUpdate() {}
+    bool OnCmdMsg(int, CCmdUI*) override { return false; }
+    virtual QWidget* ViewWidget() = 0;
+
+    CTessaraDoc* m_pDocument = nullptr;
+};
+
+// Facts about the image last shown.
+struct CImageInfo {
+    std::string name;    // file name with extension
+    std::string folder;  // folder part with its trailing "/"
+    int width = 0;
+    int height = 0;
+    long long fileSize = 0;
+    OleDateTime created;
+    OleDateTime modified;
+};
+
+class CTessaraDoc : public QObject, public CCmdTarget {
+    Q_OBJECT
+public:
+    explicit CTessaraDoc(QObject* parent = nullptr);
+    ~CTessaraDoc() override;
+
+    // ---- Members ---------------------------------------------------------
+    PixelImage m_previewImage{100, 100, 24};
+    std::string m_deletedImagePath;
+    std::string m_favouritesFile;
+    CImageTool m_imageTool;
+    int m_shrinkSource = 1;
+    int m_shrinkCandidate = 1;
+    int m_filterMode = 0;
+    std::string m_extension;
+    std::string m_excludedExtension;
+    int m_shapeCheck = 0;
+    CImageInfo m_imageInfo;
+    CMatchEngine m_engine;
+    ExifReader m_exifSearchReader;
+    ExifReader m_exifInfoReader;
+    std::vector<CSearchFolder> m_folders;
+    std::vector<CSearchFolder> m_favourites;  // favourite k is command 36001 + k
+    int m_sourceViewMode = 4;
+    int m_candidateViewMode = 3;
+    CWorker* m_pWorker = nullptr;  // the running worker; null when idle
+    std::string m_sourcePath;
+    std::string m_candidatePath;
+    int m_threshold = 80;
+    int m_exifStatus = 0;
+
+    // ---- Views -----------------------------------------------------------
+    void AddView(CDocView* view);
+    void RemoveView(CDocView* view);
+    const std::vector<CDocView*>& Views() const { return m_views; }
+    void UpdateAllViewsInitial();
+
+    // ---- Notifications: one synchronous broadcast each ---------------------
+    void NotifySettings(const std::string& text, int code);
+    void NotifySourcePreview(int code);
+    void NotifyFolders(const CSearchFolder& record, int code);
+    void NotifySourceList(const std::string& text, int code);
+    void NotifyCandidateList(const CCandidate& candidate, int code);
+    void NotifyCandidateList(int code) { NotifyCandidateList(CCandidate{}, code); }
+    void NotifyCandidatePreview(int code);
+
+    // ---- Document life -----------------------------------------------------
+    // Refused (false) while a run is active; else empties the folder list and
+    // resets the source list.
+    bool OnNewDocument();
+    // Refused while a run is active. A file that cannot be read or is damaged
+    // leaves the folder list as it was; error receives the reason.
+    bool OnOpenDocument(const std::string& path, QString* error = nullptr);
+    bool OnSaveDocument(const std::string& path);
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true);
+    const std::string& GetPathName() const { return m_pathName; }
+    void SetPathName(const std::string& path);
+    // The file name, or "新規ﾌｧｲﾙ" for a new database.
+    QString GetTitle() const;
+    void SetDefaultTitle();
+
+    // ---- Commands ------------------------------------------------------------
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+    void OnSystemSettings();
+    bool DoSave(bool saveAs);  // the save commands; false when cancelled or failed
+
+    // ---- Services for the panes ---------------------------------------------
+    int LoadSourcePreview(const std::string& path);
+    int LoadCandidatePreview(const std::string& path);
+    int LoadImageInfo(const std::string& path);
+    void FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus);
+    void SetStatusText(int part, const QString& text);
+    // Files of one folder under the current filter appended to m_inputFiles;
+    // the number appended.
+    int AddFolderFiles(const CSearchFolder& record);
+    void LoadFavourites();
+    // False (nothing changed) when the file cannot be written.
+    bool SaveFavourites(const std::vector<CSearchFolder>& favourites);
+
+    // ---- Folder list helpers ------------------------------------------------
+    static CSearchFolder* FindFolder(std::vector<CSearchFolder>& list, const std::string& path);
+    static bool RemoveFolder(std::vector<CSearchFolder>& list, const std::string& path);
+    static bool NoFolderHas(const std::vector<CSearchFolder>& list, const std::string& path);
+
+    // ---- The worker ----------------------------------------------------------
+    // Starts proc on a worker thread with the priority chosen in the system
+    // settings; m_pWorker is set before the thread's first message.
+    void StartWorker(std::function<int()> proc);
+    // Called by the receiver of the final message: clears m_pWorker; the
+    // thread is joined from the event loop, after the final send returned.
+    void WorkerFinished();
+    // Asks every running search to stop between two files.
+    void CancelWork();
+    // "cpu" of the system settings turned into the engine's thread count and
+    // niceness.
+    static void WorkerShare(int cpu, int& threads, int& niceness);
+
+    // Where status texts and message boxes go (the main frame).
+    std::function<void(int part, const QString& text)> m_statusSink;
+    QWidget* m_mainWindow = nullptr;
+
+signals:
+    void titleChanged();
+    void workerEnded();
+
+private:
+    int LoadPreview(const std::string& path, bool candidate);
+    void Broadcast(unsigned message, int code, void* data);
+
+    std::vector<CDocView*> m_views;
+    std::unique_ptr<CWorker> m_worker;
+    std::vector<std::unique_ptr<CWorker>> m_finishing;
+    bool m_modified = false;
+    std::string m_pathName;
+};
+
+}  // namespace tessara

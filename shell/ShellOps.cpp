@@ -1,0 +1,135 @@
+#include "shell/ShellOps.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "platform/Paths.h"
+#include "settings/Profile.h"
+
+namespace tessara {
+namespace {
+
+MessageHook g_messageHook;
+BrowseHook g_browseHook;
+
+const char kRecycleQuestion[] = "選択されたﾌｧｲﾙをｺﾞﾐ箱に移してよろしいですか？？";
+const char kRecycleFailed[] = "ｺﾞﾐ箱移動に失敗...?";
+
+}  // namespace
+
+void SetMessageHook(MessageHook hook) { g_messageHook = std::move(hook); }
+void SetBrowseHook(BrowseHook hook) { g_browseHook = std::move(hook); }
+
+MsgResult ShowMessage(QWidget* owner, const QString& text, MsgButtons buttons) {
+    if (g_messageHook) return g_messageHook(text, buttons);
+    QMessageBox box(owner ? owner : QApplication::activeWindow());
+    box.setWindowTitle(QStringLiteral("Pictavo"));
+    box.setText(text);
+    switch (buttons) {
+    case MsgButtons::Ok:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MsgButtons::OkCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MsgButtons::YesNoCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    default: return MsgResult::Cancel;
+    }
+}
+
+QStringList SelectedPaths(const QTreeWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->isSelected()) out << item->text(0);
+    }
+    return out;
+}
+
+static bool MoveOne(const QString& path) {
+    QFile file(path);
+    return QFileInfo::exists(path) && file.moveToTrash();
+}
+
+int MoveSelectionToRecycleBin(QWidget* owner, const QStringList& paths) {
+    if (ShowMessage(owner, QString::fromUtf8(kRecycleQuestion), MsgButtons::OkCancel) != MsgResult::Ok) return 0;
+    bool ok = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString& p : paths) ok = MoveOne(p) && ok;
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        ShowMessage(owner, QString::fromUtf8(kRecycleFailed));
+        return 0;
+    }
+    return 1;
+}
+
+int MoveFileToRecycleBin(QWidget* owner, const QString& path) {
+    if (!MoveOne(path)) {
+        ShowMessage(owner, QString::fromUtf8(kRecycleFailed));
+        return 0;
+    }
+    return 1;
+}
+
+void DragSelection(QWidget* source, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);  // text/uri-list
+    QDrag drag(source);
+    drag.setMimeData(mime);
+    drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+int OpenWithShell(const QString& pathOrUrl) {
+    if (pathOrUrl.isEmpty()) return 0;
+    const QUrl url = pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
+    return QDesktopServices::openUrl(url) ? 1 : 0;
+}
+
+void ExploreDesktop() { OpenWithShell(QString::fromStdString(GetSpecialFolderPath(0))); }
+
+int BrowseForFolder(QWidget* owner, QString& out, const QString& title) {
+    const QString start = Profile::GetProfileString(QStringLiteral("Settings"), QStringLiteral("Find_Path"));
+    QString chosen;
+    if (g_browseHook) {
+        if (!g_browseHook(chosen, title, start)) return 0;
+    } else {
+        chosen = QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+        if (chosen.isEmpty()) return 0;
+    }
+    while (chosen.size() > 1 && chosen.endsWith(QLatin1Char('/'))) chosen.chop(1);
+    if (!chosen.endsWith(QLatin1Char('/'))) chosen += QLatin1Char('/');
+    out = chosen;
+    return 1;
+}
+
+bool IsPointOnScreen(int x, int y) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return false;
+    const QRect r = screen->geometry();
+    return x >= r.left() && y >= r.top() && x < r.left() + r.width() && y < r.top() + r.height();
+}
+
+}  // namespace tessara
