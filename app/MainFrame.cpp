@@ -367,7 +367,7 @@ bool CMainFrame::OnCmdMsg(int id, CCmdUI* ui) {
 }
 
 void CMainFrame::OpenHelp(const QString& anchor) {
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(GetDataFolder() + "manual/index.html"));
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(GetDataFolder() + "manual.html"));
     if (!anchor.isEmpty()) url.setFragment(anchor);
     QDesktopServices::openUrl(url);
 }

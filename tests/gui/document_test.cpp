@@ -1,0 +1,357 @@
+// The document: notification order, commands and busy refusals, ".pxd"
+// open and save, the worker hand-over, system settings.
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <atomic>
+
+#include "GuiTestSupport.h"
+#include "app/CommandIds.h"
+#include "database/PxdFile.h"
+#include "settings/SysProSeet.h"
+
+using namespace tessara;
+using test::RecorderView;
+
+namespace {
+using Seq = std::vector<std::pair<unsigned, int>>;
+
+// Holds m_pWorker set until released, like a run in progress.
+struct FakeRun {
+    std::atomic<bool> release{false};
+    explicit FakeRun(CTessaraDoc& doc) {
+        doc.StartWorker([this] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return 1;
+        });
+    }
+};
+}  // namespace
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+    QString m_dir;
+
+private slots:
+    void initTestCase() { m_dir = test::Home() + "/doc"; QDir().mkpath(m_dir); }
+    void init() { test::FreshProfile(QTest::currentTestFunction()); }
+
+    void constructionReadsSettings() {
+        Profile::WriteProfileInt("SETTINGS", "small", 0);
+        Profile::WriteProfileInt("settings", "JPEG_RADKAKU", 2);
+        Profile::WriteProfileString("Settings", "jpeg_edtnot", "bmp");
+        CTessaraDoc doc;
+        QCOMPARE(doc.m_shrinkSource, 0);
+        QCOMPARE(doc.m_shrinkCandidate, 1);
+        QCOMPARE(doc.m_filterMode, 2);
+        QCOMPARE(doc.m_extension, std::string("jpg"));
+        QCOMPARE(doc.m_excludedExtension, std::string("bmp"));
+        QCOMPARE(doc.m_threshold, 80);
+        QCOMPARE(doc.m_sourceViewMode, 4);
+        QCOMPARE(doc.m_candidateViewMode, 3);
+        QVERIFY(QString::fromStdString(doc.m_deletedImagePath).endsWith("/sys_delete.jpg"));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(doc.m_deletedImagePath)));
+    }
+
+    void previewLoadsSendTheirSequence() {
+        CTessaraDoc doc;
+        RecorderView rec;
+        doc.AddView(&rec);
+        const std::string jpg = test::WriteImage(m_dir + "/a.jpg", "JPEG");
+        QCOMPARE(doc.LoadSourcePreview(jpg), 1);
+        QCOMPARE(rec.received, (Seq{{2, 300}, {1, 0}, {2, 200}, {2, 202}, {2, 201}, {2, 100}}));
+        QCOMPARE(doc.m_previewImage.width, 64);
+        rec.received.clear();
+        QCOMPARE(doc.LoadCandidatePreview(jpg), 1);
+        QCOMPARE(rec.received, (Seq{{10, 300}, {1, 1}, {10, 200}, {10, 202}, {10, 201}, {10, 100}}));
+
+        // A file that does not decode: only the release, no message.
+        test::MessageRecorder boxes;
+        test::WriteFile(m_dir + "/broken.jpg", QByteArray("\xFF\xD8garbage", 9));
+        rec.received.clear();
+        QCOMPARE(doc.LoadSourcePreview((m_dir + "/broken.jpg").toStdString()), 0);
+        QCOMPARE(rec.received, (Seq{{2, 300}}));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void jpegOnlyRefusesOtherFiles() {
+        Profile::WriteProfileInt("Settings", "jpegOK", 1);
+        CTessaraDoc doc;
+        RecorderView rec;
+        doc.AddView(&rec);
+        test::MessageRecorder boxes;
+        const std::string png = test::WriteImage(m_dir + "/b.png", "PNG");
+        QCOMPARE(doc.LoadCandidatePreview(png), 0);
+        QCOMPARE(boxes.texts, QStringList{"このﾌｧｲﾙはJPEGﾌｧｲﾙではありません"});
+        QVERIFY(rec.received.empty());
+    }
+
+    void commandsAndTheirCodes() {
+        CTessaraDoc doc;
+        RecorderView rec;
+        doc.AddView(&rec);
+        struct Case { int id; Seq expected; };
+        const Case cases[] = {
+            {ID_FOLDER_REGISTER, {{7, 100}}},   {ID_FOLDER_REFRESH, {{7, 0}}},  {ID_FAV_DESKTOP, {{7, 101}}},
+            {ID_FAV_DOCUMENTS, {{7, 101}}},     {ID_COMPARE_START, {{8, 101}}}, {ID_RESULT_REFRESH, {{1, 100}}},
+            {ID_TOOL_EXIF, {{2, 101}}},         {ID_TOOL_ALIKE, {{2, 102}}},    {ID_SOURCE_LARGE + 4, {{8, 4}}},
+            {ID_SOURCE_LARGE + 4, {{8, 4}}},    {ID_CAND_LARGE + 1, {{9, 1}}},
+        };
+        for (const Case& c : cases) {
+            rec.received.clear();
+            QVERIFY(doc.OnCmdMsg(c.id, nullptr));
+            QCOMPARE(rec.received, c.expected);
+        }
+        QCOMPARE(doc.m_sourceViewMode, 4);
+        QCOMPARE(doc.m_candidateViewMode, 1);
+        CCmdUI ui;
+        QVERIFY(doc.OnCmdMsg(ID_SOURCE_LARGE + 4, &ui));
+        QVERIFY(ui.checked);
+        CCmdUI other;
+        doc.OnCmdMsg(ID_SOURCE_LARGE + 3, &other);
+        QVERIFY(!other.checked);
+        // Copy, cut and paste have no handler in the document.
+        CCmdUI none;
+        QVERIFY(!doc.OnCmdMsg(ID_EDIT_COPY, &none));
+    }
+
+    void favouriteCommands() {
+        CTessaraDoc doc;
+        RecorderView rec;
+        doc.AddView(&rec);
+        CCmdUI ui;
+        QVERIFY(!doc.OnCmdMsg(ID_FAV_FIRST, &ui));  // no favourites: normal routing, no handler
+        QVERIFY(!doc.OnCmdMsg(ID_FAV_FIRST, nullptr));
+        doc.m_favourites = {{"/a/", 0}, {"/b/", 1}};
+        QVERIFY(doc.OnCmdMsg(ID_FAV_FIRST + 1, nullptr));
+        QCOMPARE(rec.received, (Seq{{7, 101}}));
+        QVERIFY(!doc.OnCmdMsg(ID_FAV_FIRST + 2, nullptr));
+    }
+
+    void busyRefusals() {
+        CTessaraDoc doc;
+        RecorderView rec;
+        doc.AddView(&rec);
+        doc.m_folders = {{"/keep/", 1}};
+        doc.m_favourites = {{"/fav/", 0}};
+        const std::string saved = (m_dir + "/other.pxd").toStdString();
+        QCOMPARE(SavePxd(saved, {{"/other/", 0}}), kArchiveOk);
+        FakeRun run(doc);
+        QVERIFY(doc.m_pWorker);
+
+        for (int id : {ID_COMPARE_START, ID_TOOL_EXIF, ID_TOOL_ALIKE, ID_FOLDER_REGISTER}) QVERIFY(doc.OnCmdMsg(id, nullptr));
+        QVERIFY(rec.received.empty());
+        CCmdUI reg;
+        doc.OnCmdMsg(ID_FOLDER_REGISTER, &reg);
+        QVERIFY(!reg.enabled);
+        // The favourite and desktop commands stay enabled and reach the folder pane.
+        CCmdUI fav;
+        QVERIFY(doc.OnCmdMsg(ID_FAV_FIRST, &fav));
+        QVERIFY(fav.enabled);
+        doc.OnCmdMsg(ID_FAV_FIRST, nullptr);
+        doc.OnCmdMsg(ID_FAV_DESKTOP, nullptr);
+        QCOMPARE(rec.received, (Seq{{7, 101}, {7, 101}}));
+
+        QVERIFY(!doc.OnNewDocument());
+        QVERIFY(!doc.OnOpenDocument(saved));
+        QCOMPARE(doc.m_folders.size(), std::size_t(1));
+        QCOMPARE(doc.m_folders[0].path, std::string("/keep/"));
+
+        run.release = true;
+        doc.WorkerFinished();
+        QVERIFY(!doc.m_pWorker);
+        QSignalSpy ended(&doc, &CTessaraDoc::workerEnded);
+        QVERIFY(ended.wait(2000));
+        QVERIFY(doc.OnNewDocument());
+        QVERIFY(doc.m_folders.empty());
+    }
+
+    void newDocumentResetsTheSourceList() {
+        CTessaraDoc doc;
+        RecorderView rec;
+        doc.AddView(&rec);
+        doc.m_folders = {{"/x/", 0}};
+        doc.SetModifiedFlag();
+        QVERIFY(doc.OnNewDocument());
+        QCOMPARE(rec.received, (Seq{{8, 10}}));
+        QVERIFY(doc.m_folders.empty());
+        QVERIFY(!doc.IsModified());
+        QCOMPARE(doc.GetTitle(), QString("新規ﾌｧｲﾙ"));
+    }
+
+    void saveAndOpen() {
+        CTessaraDoc doc;
+        doc.m_folders = {{"/写真/", 1}, {std::string(300, 'p') + "/", 7}};
+        const std::string path = (m_dir + "/db.pxd").toStdString();
+        QVERIFY(doc.OnSaveDocument(path));
+        QCOMPARE(doc.GetTitle(), QString("db.pxd"));
+        CTessaraDoc other;
+        other.m_threshold = 55;
+        QVERIFY(other.OnOpenDocument(path));
+        QCOMPARE(other.m_folders.size(), std::size_t(2));
+        QCOMPARE(other.m_folders[0].path, std::string("/写真/"));
+        QCOMPARE(other.m_folders[1].subfolders, 7);
+        QCOMPARE(other.m_threshold, 55);  // opening replaces the folder list only
+
+        // Empty database: four zero bytes.
+        CTessaraDoc empty;
+        const std::string emptyPath = (m_dir + "/empty.pxd").toStdString();
+        QVERIFY(empty.OnSaveDocument(emptyPath));
+        QFile f(QString::fromStdString(emptyPath));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(4, '\0'));
+    }
+
+    void damagedOrMissingFileKeepsTheFolderList_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("missing");
+        // count 2 but one complete record
+        QTest::newRow("truncated") << QByteArray("\x02\x00\x00\x00\x02/a\x01\x00\x00\x00", 11) << false;
+        QTest::newRow("short string") << QByteArray("\x01\x00\x00\x00\x09/ab", 8) << false;
+        QTest::newRow("missing") << QByteArray() << true;
+    }
+    void damagedOrMissingFileKeepsTheFolderList() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, missing);
+        const QString path = m_dir + "/damaged-" + QTest::currentDataTag() + ".pxd";
+        if (!missing) test::WriteFile(path, bytes);
+        CTessaraDoc doc;
+        doc.m_folders = {{"/before/", 1}};
+        doc.SetPathName("/somewhere/old.pxd");
+        QString error;
+        QVERIFY(!doc.OnOpenDocument(path.toStdString(), &error));
+        QVERIFY(error.contains(path));
+        QCOMPARE(doc.m_folders.size(), std::size_t(1));
+        QCOMPARE(doc.m_folders[0].path, std::string("/before/"));
+        QCOMPARE(doc.GetTitle(), QString("old.pxd"));
+    }
+
+    void workerMessagesAndHandOver() {
+        CTessaraDoc doc;
+        QObject receiver;
+        std::vector<int> statuses;
+        CQtMessageTarget target(&receiver, [&](unsigned message, void*, void* lParam) -> long {
+            if (message == kMsgWorkerStatus) {
+                statuses.push_back(*static_cast<int*>(lParam));
+                if (statuses.back() >= 200) doc.WorkerFinished();
+            }
+            return 0;
+        });
+        doc.StartWorker([&] {
+            for (int s : {100, 102, 200}) {
+                int status = s;
+                std::string text;
+                target.Send(kMsgWorkerStatus, &text, &status);
+            }
+            return 1;
+        });
+        QVERIFY(doc.m_pWorker);
+        QSignalSpy ended(&doc, &CTessaraDoc::workerEnded);
+        QVERIFY(ended.wait(5000));
+        QVERIFY(!doc.m_pWorker);
+        QCOMPARE(statuses, (std::vector<int>{100, 102, 200}));
+    }
+
+    void workerShare() {
+        int threads = -1, nice = -1;
+        CTessaraDoc::WorkerShare(0, threads, nice);
+        QCOMPARE(threads, 0);
+        QCOMPARE(nice, 0);
+        CTessaraDoc::WorkerShare(2, threads, nice);
+        QVERIFY(threads >= 1);
+        QCOMPARE(nice, 10);
+        CTessaraDoc::WorkerShare(1, threads, nice);
+        QVERIFY(threads >= 1);
+        QCOMPARE(nice, 0);
+    }
+
+    void systemSettings() {
+        CTessaraDoc doc;
+        RecorderView rec;
+        doc.AddView(&rec);
+
+        // Cancel: nothing written, nothing sent.
+        CSysProSeet::s_execHook = [](CSysProSeet& s) {
+            s.Page()->m_checkShrinkSource->setChecked(false);
+            return false;
+        };
+        doc.OnSystemSettings();
+        QVERIFY(!Profile::HasProfileValue("Settings", "cpu"));
+        QCOMPARE(doc.m_shrinkSource, 1);
+        QVERIFY(rec.received.empty());
+
+        // OK without changes: all four values and USECPU, no notification.
+        Profile::WriteProfileInt("Settings", "mmx", 2);  // shows unchecked, written back as 0
+        bool mmxShown = true;
+        CSysProSeet::s_execHook = [&](CSysProSeet& s) {
+            mmxShown = s.Page()->m_checkMmx->isChecked();
+            return true;
+        };
+        doc.OnSystemSettings();
+        QVERIFY(!mmxShown);
+        QCOMPARE(Profile::GetProfileInt("Settings", "cpu", -1), 1);
+        QCOMPARE(Profile::GetProfileInt("Settings", "small", -1), 1);
+        QCOMPARE(Profile::GetProfileInt("Settings", "secondsmall", -1), 1);
+        QCOMPARE(Profile::GetProfileInt("Settings", "mmx", -1), 0);
+        QCOMPARE(Profile::GetMachineUseCpu(-1), 0);
+        QVERIFY(rec.received.empty());
+
+        // Only the candidate setting changes: only its three notifications.
+        CSysProSeet::s_execHook = [](CSysProSeet& s) {
+            s.Page()->m_checkShrinkCandidate->setChecked(false);
+            s.Page()->m_checkMmx->setChecked(true);
+            s.Page()->m_radioCpu[2]->setChecked(true);
+            return true;
+        };
+        doc.OnSystemSettings();
+        QCOMPARE(rec.received, (Seq{{10, 202}, {10, 300}, {10, 201}}));
+        QCOMPARE(doc.m_shrinkCandidate, 0);
+        QCOMPARE(Profile::GetProfileInt("Settings", "secondsmall", -1), 0);
+        QCOMPARE(Profile::GetProfileInt("Settings", "cpu", -1), 2);
+        QCOMPARE(Profile::GetMachineUseCpu(-1), 4);
+        CSysProSeet::s_execHook = nullptr;
+    }
+
+    void infoList() {
+        CTessaraDoc doc;
+        const std::string jpg = test::WriteImage(m_dir + "/info.jpg", "JPEG", 40, 30);
+        QVERIFY(doc.LoadSourcePreview(jpg));
+        const int status = doc.LoadImageInfo(jpg);
+        QTreeWidget list;
+        list.setColumnCount(2);
+        doc.FillInfoList(&list, doc.m_imageInfo, status);
+        QCOMPARE(list.topLevelItemCount(), 7);
+        QCOMPARE(list.topLevelItem(0)->text(1), QString("info.jpg"));
+        QCOMPARE(list.topLevelItem(1)->text(1), m_dir + "/");
+        QCOMPARE(list.topLevelItem(2)->text(1), QString::number(QFileInfo(m_dir + "/info.jpg").size()) + "ﾊﾞｲﾄ");
+        QCOMPARE(list.topLevelItem(5)->text(1), QString("40×30"));
+        QCOMPARE(list.topLevelItem(6)->text(0), QString("---"));
+        // A file that cannot be opened leaves the information as it was.
+        QCOMPARE(doc.LoadImageInfo("/no/such/file.jpg"), 0);
+        QCOMPARE(doc.m_imageInfo.name, std::string("info.jpg"));
+    }
+
+    void exifItemsFromTestdata() {
+        const QString dir = QStringLiteral(TESSARA_TESTDATA_DIR) + "/exif-samples";
+        if (!QFileInfo(dir).isDir()) QSKIP("testdata not present");
+        QString withExif;
+        for (const QFileInfo& fi : QDir(dir).entryInfoList({"*.jpg", "*.JPG"}, QDir::Files)) {
+            CTessaraDoc probe;
+            if (probe.LoadImageInfo(fi.filePath().toStdString()) == kExifFound) {
+                withExif = fi.filePath();
+                break;
+            }
+        }
+        if (withExif.isEmpty()) QSKIP("no sample with Exif data");
+        CTessaraDoc doc;
+        const int status = doc.LoadImageInfo(withExif.toStdString());
+        QTreeWidget list;
+        list.setColumnCount(2);
+        doc.FillInfoList(&list, doc.m_imageInfo, status);
+        QVERIFY(list.topLevelItemCount() > 7);
+        for (int i = 7; i < list.topLevelItemCount(); ++i) QVERIFY(!list.topLevelItem(i)->text(1).isEmpty());
+    }
+};
+
+TESSARA_GUI_TEST_MAIN(DocumentTest)
+#include "document_test.moc"
