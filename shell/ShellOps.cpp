@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -67,6 +68,8 @@ QStringList SelectedPaths(const QTreeWidget* list) {
 }
 
 static bool MoveOne(const QString& path) {
+    // The trash of a new account: Qt creates Trash/ but not the data folder above it.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QFile file(path);
     return QFileInfo::exists(path) && file.moveToTrash();
 }
