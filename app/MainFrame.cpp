@@ -228,6 +228,7 @@ void CMainFrame::BuildToolBar() {
         for (int id : group) {
             QAction* a = m_actions.value(id);
             a->setIcon(QIcon(ToolbarImage(id)));
+            a->setIconVisibleInMenu(false);  // the menus show texts only
             m_toolBar->addAction(a);
         }
     }
