@@ -220,7 +220,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
 
     // Sources are handed out in blocks; the progress goes out in source order
     // as soon as every block up to that source is done.
-    constexpr int kBlock = 16;
+    constexpr int kBlock = 128;
     const int blocks = (m + kBlock - 1) / kBlock;
     std::vector<int> minDistance(static_cast<std::size_t>(m), INT_MAX);
     std::vector<char> done(static_cast<std::size_t>(blocks), 0);

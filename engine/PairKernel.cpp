@@ -171,15 +171,16 @@ inline int DistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
 
 template <class K>
 void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap) {
-    // Blocks of i stay in cache while every j streams past them once.
-    constexpr int kBlock = 8;
-    for (int i0 = iBegin; i0 < iEnd; i0 += kBlock) {
-        const int i1 = std::min(iEnd, i0 + kBlock);
-        for (int i = i0; i < i1; ++i) out[i - iBegin] = INT_MAX;
-        for (int j = 0; j < count; ++j) {
-            for (int i = i0; i < i1; ++i) {
+    // A tile of j stays in the second-level cache while every i of the range
+    // meets it, so each j is fetched from memory once per range, not per i.
+    constexpr int kTile = 128;
+    for (int i = iBegin; i < iEnd; ++i) out[i - iBegin] = INT_MAX;
+    for (int j0 = 0; j0 < count; j0 += kTile) {
+        const int j1 = std::min(count, j0 + kTile);
+        for (int i = iBegin; i < iEnd; ++i) {
+            int& best = out[i - iBegin];
+            for (int j = j0; j < j1; ++j) {
                 if (i == j) continue;
-                int& best = out[i - iBegin];
                 const int d = DistanceBelow<K>(s, i, j, std::min(best, cap));
                 if (d < best) best = d;
             }
