@@ -27,6 +27,9 @@ bool CTessaraApp::InitInstance(const QStringList& arguments) {
     m_doc = std::make_unique<CTessaraDoc>();
     m_frame = std::make_unique<CMainFrame>(m_doc.get(), this);
     m_frame->m_saveModified = [this] { return SaveModified(); };
+    // A database saved under a name joins the recent file list.
+    connect(m_doc.get(), &CTessaraDoc::saved, this,
+            [this](const QString& path) { AddToRecentFileList(QFileInfo(path).absoluteFilePath()); });
 
     QString file;
     for (const QString& a : arguments)

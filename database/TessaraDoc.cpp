@@ -161,6 +161,7 @@ bool CTessaraDoc::OnSaveDocument(const std::string& path) {
     m_pathName = path;
     m_modified = false;
     emit titleChanged();
+    emit saved(Q(path));
     return true;
 }
 

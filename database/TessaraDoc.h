@@ -165,6 +165,7 @@ public:
 
 signals:
     void titleChanged();
+    void saved(const QString& path);
     void workerEnded();
 
 private:

@@ -193,6 +193,15 @@ private slots:
         QCOMPARE(other.m_folders[1].subfolders, 7);
         QCOMPARE(other.m_threshold, 55);  // opening replaces the folder list only
 
+        // A save that fails says so and keeps the name.
+        test::MessageRecorder boxes;
+        other.SetPathName((m_dir + "/no/such/dir/x.pxd").toStdString());
+        other.SetModifiedFlag();
+        QVERIFY(!other.DoSave(false));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].contains("x.pxd"));
+        QVERIFY(other.IsModified());
+
         // Empty database: four zero bytes.
         CTessaraDoc empty;
         const std::string emptyPath = (m_dir + "/empty.pxd").toStdString();

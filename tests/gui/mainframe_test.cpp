@@ -239,6 +239,10 @@ private slots:
         QCOMPARE(CTessaraApp::RecentFiles().first(), m_dir + "/r4.pxd");
         app.Frame()->RebuildRecentFiles();
         QVERIFY(app.Frame()->Action(ID_FILE_MRU_FILE1 + 3));
+        QVERIFY(app.Doc()->OnSaveDocument((m_dir + "/saved.pxd").toStdString()));
+        QCOMPARE(CTessaraApp::RecentFiles().first(), m_dir + "/saved.pxd");
+        QCOMPARE(app.Frame()->windowTitle(), QString("saved.pxd - Pictavo"));
+        app.Doc()->SetPathName(db);
 
         // New: the same document, emptied, with the default title; modified asks first.
         CTessaraDoc* before = app.Doc();
