@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "app/CommandIds.h"
+#include "similar/ToolWindows.h"
 
 namespace tessara {
 
@@ -62,7 +63,16 @@ long CTessaraView::OnDocMessage(unsigned message, int code, void* data) {
     case 100:
         viewport()->update();
         break;
-    default:  // 101-103 tool windows, 200-202 and 300 the picture
+    case 101:
+        OpenExifWindow(m_pDocument, this);
+        break;
+    case 102:
+        RunSearchWizard(m_pDocument);
+        break;
+    case 103:
+        OpenFindJpegWindow(m_pDocument, this);
+        break;
+    default:  // 200-202 and 300 the picture
         break;
     }
     return 0;

@@ -1,0 +1,487 @@
+#include "similar/DlgFindJpeg.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <cstdio>
+#include <fstream>
+
+#include "database/TessaraDoc.h"
+#include "settings/Profile.h"
+#include "shell/ShellOps.h"
+#include "similar/DlgFindProgress.h"
+#include "similar/ToolLayout.h"
+#include "similar/ToolWindows.h"
+
+namespace tessara {
+namespace {
+
+constexpr int kListTop = 160;
+const char kNoFilesText[] =
+    "検索するﾌｧｲﾙが見あたりません。検索するﾌｫﾙﾀﾞを登録して検索設定を見直して下さい。";
+const char kNoSelectionText[] = "ﾌｧｲﾙが選択されていません。";
+const char kNoReferenceText[] = "検索対象となるﾌｧｲﾙが選択されていません";
+const char kReferenceUnreadable[] = "基準となる画像を読み込めませんでした。";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTreeWidget* MakeInfoList(QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setColumnCount(2);
+    list->setHeaderLabels({QStringLiteral("項目名"), QStringLiteral("情報")});
+    list->setColumnWidth(0, 75);
+    list->setColumnWidth(1, 160);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setSectionsClickable(false);
+    return list;
+}
+
+}  // namespace
+
+CDlgFindJpeg::CDlgFindJpeg(CTessaraDoc* doc, QWidget* view, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      m_doc(doc),
+      m_view(view),
+      m_target(this, [this](unsigned m, void* w, void* l) { return OnWorkerMessage(m, w, l); }),
+      m_thumbnailer(doc->m_imageTool) {
+    setObjectName(QStringLiteral("dlgFindJpeg"));
+    setWindowTitle(QStringLiteral("候補画像からの検索ｳｨﾝﾄﾞｩ"));
+    setModal(false);
+    setSizeGripEnabled(false);
+
+    auto button = [this](const char* text, int x, const char* name) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setAutoDefault(false);
+        b->setGeometry(ToolX(x), ToolY(7), ToolX(50), ToolY(14));
+        return b;
+    };
+    m_startButton = button("検索開始", 7, "startButton");
+    m_showButton = button("画像を表示", 62, "showButton");
+    m_clearButton = button("ﾘｽﾄ消去", 117, "clearButton");
+    m_trashButton = button("ｺﾞﾐ箱に移動", 173, "trashButton");
+    m_viewButton = button("表示切替", 229, "viewButton");
+    m_settingsButton = button("設定", 285, "settingsButton");
+    m_closeButton = button("閉じる", 340, "closeButton");
+    m_showButton->setDefault(true);
+    m_buildLabel = new QLabel(this);
+    m_buildLabel->setGeometry(ToolX(395), ToolY(7), ToolX(72), ToolY(14));
+
+    m_leftInfo = MakeInfoList(this);
+    m_leftInfo->setObjectName(QStringLiteral("leftInfo"));
+    m_leftInfo->setGeometry(ToolX(75), ToolY(26), ToolX(147), ToolY(78));
+    m_rightInfo = MakeInfoList(this);
+    m_rightInfo->setObjectName(QStringLiteral("rightInfo"));
+    m_rightInfo->setGeometry(ToolX(298), ToolY(26), ToolX(147), ToolY(78));
+
+    m_list = new CToolResultList({QStringLiteral("名前"), QStringLiteral("ｻｲｽﾞ"), QStringLiteral("更新日時"),
+                                  QStringLiteral("一致率(%)")},
+                                 {280, 80, 150, 80}, this);
+    m_list->setObjectName(QStringLiteral("resultList"));
+
+    m_viewMenu = new QMenu(this);
+    const char* const modeTexts[] = {"大きいｱｲｺﾝ(&G)", "小さいｱｲｺﾝ(&M)", "一覧(&L)", "詳細(&D)", "縮小版(&H)"};
+    for (int m = 0; m < 5; ++m) {
+        QAction* a = m_viewMenu->addAction(QString::fromUtf8(modeTexts[m]));
+        a->setCheckable(true);
+        a->setData(32819 + m);
+        connect(a, &QAction::triggered, this, [this, m] { ApplyViewMode(m, true); });
+    }
+
+    connect(m_startButton, &QPushButton::clicked, this, &CDlgFindJpeg::OnStartSearch);
+    connect(m_showButton, &QPushButton::clicked, this, &CDlgFindJpeg::OnShowImage);
+    connect(m_clearButton, &QPushButton::clicked, this, &CDlgFindJpeg::OnClearList);
+    connect(m_trashButton, &QPushButton::clicked, this, &CDlgFindJpeg::OnTrash);
+    connect(m_viewButton, &QPushButton::clicked, this, &CDlgFindJpeg::OnChangeView);
+    connect(m_settingsButton, &QPushButton::clicked, this, [this] { m_doc->OnSystemSettings(); });
+    connect(m_closeButton, &QPushButton::clicked, this, &CDlgFindJpeg::OnClose);
+    connect(m_list, &CToolResultList::activated, this, &CDlgFindJpeg::OnShowImage);
+    connect(m_list, &CToolResultList::deletePressed, this, &CDlgFindJpeg::OnTrash);
+    connect(m_list, &CToolResultList::headerClicked, this, &CDlgFindJpeg::SortByColumn);
+    connect(m_list, &CToolResultList::selectionChanged, this, &CDlgFindJpeg::OnSelectionChanged);
+    connect(m_list, &CToolResultList::dragRequested, this, [this] {
+        const std::vector<int> rows = m_list->SelectedRows();
+        if (rows.empty()) return;
+        DragSelection(this, m_list->SelectedPaths());
+        if (!std::ifstream(m_list->Row(rows.front()).texts.value(0).toStdString())) RemoveRowsWhere(rows, false);
+    });
+    m_buildTimer.setInterval(0);
+    connect(&m_buildTimer, &QTimer::timeout, this, &CDlgFindJpeg::BuildSome);
+
+    resize(ToolX(470), ToolY(332));
+    // The stored mode first, then the details view a new window always starts in.
+    m_viewMode = Profile::GetProfileInt(QStringLiteral("Settings"), QStringLiteral("ChangeMode"), 4);
+    ApplyViewMode(m_viewMode, false);
+    ApplyViewMode(3, true);
+}
+
+CDlgFindJpeg::~CDlgFindJpeg() {
+    m_buildTimer.stop();
+    SaveToolWindowRect(this, "DlgFindJpeg");
+}
+
+// ---- Layout and painting ---------------------------------------------------------
+
+void CDlgFindJpeg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_list->setGeometry(0, kListTop, width(), std::max(0, height() - kListTop));
+}
+
+QPixmap CDlgFindJpeg::ImagePixmap(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_images.size())) return QPixmap();
+    const CToolImage& img = m_images[static_cast<std::size_t>(index)];
+    if (img.thumb.empty()) return img.fileIcon.pixmap(32, 32);
+    return QPixmap::fromImage(MarkedCell(img.thumb, img.mark));
+}
+
+void CDlgFindJpeg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    const int w = width();
+    p.setPen(QColor(100, 100, 100));
+    p.drawLine(0, 5, w, 5);
+    p.drawLine(0, 36, w, 36);
+    p.setPen(Qt::white);
+    p.drawLine(0, 6, w, 6);
+    p.drawLine(0, 37, w, 37);
+    p.fillRect(10, 40, 116, 116, Qt::white);
+    p.fillRect(400, 40, 116, 116, Qt::white);
+    if (!m_images.empty()) p.drawPixmap(10, 40, ImagePixmap(0));
+    if (m_rightImage != 0) p.drawPixmap(400, 40, ImagePixmap(m_rightImage));
+}
+
+// ---- View modes ----------------------------------------------------------------------
+
+void CDlgFindJpeg::ApplyViewMode(int mode, bool fromMenu) {
+    if (mode < 0 || mode > 4) return;
+    m_list->SetMode(mode);
+    if (fromMenu) {
+        m_viewMode = mode;
+        Profile::WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ChangeMode"), mode);
+    }
+}
+
+void CDlgFindJpeg::OnChangeView() {
+    for (QAction* a : m_viewMenu->actions()) a->setChecked(a->data().toInt() - 32819 == m_viewMode);
+    m_viewMenu->popup(m_viewButton->mapToGlobal(QPoint(0, m_viewButton->height())));
+}
+
+// ---- Search ------------------------------------------------------------------------------
+
+void CDlgFindJpeg::OnStartSearch() {
+    if (m_doc->m_pWorker) return;
+    OnClearList();
+    CMatchEngine& engine = m_doc->m_engine;
+    if (engine.m_referencePath.empty()) {
+        ShowMessage(this, QString::fromUtf8(kNoReferenceText));
+        return;
+    }
+    engine.m_inputFiles.clear();
+    for (const CSearchFolder& f : m_doc->m_folders) m_doc->AddFolderFiles(f);
+    if (engine.m_inputFiles.empty()) {
+        ShowMessage(this, QString::fromUtf8(kNoFilesText));
+        return;
+    }
+    m_images.clear();
+    ApplyViewMode(m_viewMode, false);
+    m_resultsReady = 0;
+
+    // The run replaces the engine's decoded names and signatures, which the
+    // main window's source and candidate lists index: empty them first.
+    m_doc->NotifySourceList("", 10);
+    engine.ResetResults();
+
+    m_progress = new CDlgFindProgress(this, [this](int w, int l) {
+        int a = w, b = l;
+        OnWorkerMessage(kMsgCancelRun, &a, &b);
+    });
+    m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_progress->show();
+    m_progress->EnableStop(true);
+    m_progress->m_top = QStringLiteral("ﾃﾞｨｽｸ探索中");
+    m_progress->UpdateData();
+
+    engine.m_hTarget = &m_target;
+    engine.m_cancel = 0;
+    engine.m_singleSource = 1;
+    engine.m_inputFiles.insert(engine.m_inputFiles.begin(), engine.m_referencePath);
+    engine.m_shapeFeatures = m_doc->m_shapeCheck;
+    m_running = true;
+    m_doc->StartWorker([&engine] { return engine.RunComparison(); });
+    m_closeButton->setEnabled(false);
+}
+
+long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
+    CMatchEngine& engine = m_doc->m_engine;
+    if (message == kMsgWorkerStatus) {
+        const QString text = wParam ? Q(*static_cast<std::string*>(wParam)) : QString();
+        switch (engine.m_status) {
+        case kStatusFileFolder:
+        case kStatusFileName:
+        case kStatusComparing:
+            if (m_progress) {
+                QString& line = engine.m_status == kStatusFileFolder ? m_progress->m_second
+                                : engine.m_status == kStatusFileName ? m_progress->m_third
+                                                                     : m_progress->m_top;
+                line = text;
+                m_progress->UpdateData();
+            }
+            break;
+        case kStatusCancelled:
+            EndRun();
+            m_resultsReady = 1;
+            break;
+        case kStatusFinished:
+            EndRun();
+            BuildResults();
+            break;
+        default:
+            break;
+        }
+    } else if (message == kMsgWorkerProgress) {
+        if (m_doc->m_pWorker && m_progress) {
+            const int percent = wParam ? *static_cast<int*>(wParam) : 0;
+            if (percent > 80) m_progress->EnableStop(false);
+            m_progress->SetPercent(percent);
+            m_progress->m_percentText = QString::number(percent) + QStringLiteral("％　終了しました...");
+            m_progress->UpdateData();
+        }
+    } else if (message == kMsgCancelRun) {
+        if (lParam && *static_cast<int*>(lParam) == 0) engine.m_cancel = 1;
+    }
+    return 0;
+}
+
+void CDlgFindJpeg::EndRun() {
+    m_running = false;
+    m_doc->WorkerFinished();
+    m_doc->m_engine.m_singleSource = 0;
+    m_doc->m_engine.m_hTarget = nullptr;
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    m_closeButton->setEnabled(true);
+}
+
+void CDlgFindJpeg::BuildResults() {
+    m_list->Clear();
+    m_results.clear();
+    m_pending.clear();
+    m_pendingNext = 0;
+    const CMatchEngine& engine = m_doc->m_engine;
+    const std::string& ref = engine.m_referencePath;
+    const CSourceEntry* entry = nullptr;
+    for (const CSourceEntry& e : engine.m_singleResults)
+        if (e.path == ref) {
+            entry = &e;
+            break;
+        }
+    if (!entry) {
+        // The worker could not decode the reference: its rates would be
+        // those of another picture.
+        m_resultsReady = 1;
+        ShowMessage(this, QString::fromUtf8(kReferenceUnreadable) + QStringLiteral("\n") + Q(ref));
+        return;
+    }
+
+    // Image 0 is the reference, whether or not the window can draw it.
+    CToolImage refImage;
+    if (!m_thumbnailer.Make(ref, refImage.thumb)) refImage.fileIcon = QFileIconProvider().icon(QFileInfo(Q(ref)));
+    m_images.push_back(std::move(refImage));
+
+    // The rates are taken now, while the worker waits in its last message;
+    // the rows and their thumbnails are built afterwards in slices.
+    for (const CCandidate& c : engine.Candidates(*entry)) {
+        if (c.index < 0 || c.index >= static_cast<int>(engine.m_decodedNames.size())) continue;
+        const std::string& path = engine.m_decodedNames[static_cast<std::size_t>(c.index)];
+        if (path == ref) continue;  // the reference found again in the search folders
+        m_pending.emplace_back(path, c.rate);
+    }
+    m_doc->FillInfoList(m_leftInfo, m_doc->m_imageInfo, m_doc->m_exifStatus);
+    update(QRect(0, 38, width(), kListTop - 38));
+    if (m_pending.empty()) {
+        m_resultsReady = 1;
+        return;
+    }
+    m_buildLabel->setText(QStringLiteral("作成中 0/%1").arg(m_pending.size()));
+    m_buildTimer.start();
+}
+
+void CDlgFindJpeg::BuildSome() {
+    QElapsedTimer clock;
+    clock.start();
+    const QLocale locale = QLocale::system();
+    while (m_pendingNext < m_pending.size()) {
+        const auto& [path, rate] = m_pending[m_pendingNext++];
+        CFindResult result;
+        result.path = path;
+        result.rate = rate;
+
+        ToolRow row;
+        CToolImage image;
+        if (m_thumbnailer.Make(path, image.thumb)) {
+            const bool below = rate / 100 < m_doc->m_threshold;
+            image.mark = below ? 1 : 0;
+            row.icon = below ? kRowMiss : kRowHit;
+        } else {
+            image.fileIcon = QFileIconProvider().icon(QFileInfo(Q(path)));
+            row.icon = kRowShell;
+        }
+        row.thumb = image.thumb;
+        row.mark = image.mark;
+        row.fileIcon = image.fileIcon;
+        m_images.push_back(std::move(image));
+        row.imageIndex = static_cast<int>(m_images.size()) - 1;
+
+        struct stat st {};
+        if (std::ifstream(path, std::ios::binary) && ::stat(path.c_str(), &st) == 0) {
+            result.size = static_cast<long long>(st.st_size);
+            result.modified = ToOleDateTime(st.st_mtime);
+        }
+        QString modified;
+        if (result.modified.IsValid()) {
+            const OleDateTime& t = result.modified;
+            modified = locale.toString(QDateTime(QDate(t.Year(), t.Month(), t.Day()),
+                                                 QTime(t.Hour(), t.Minute(), t.Second())),
+                                       QLocale::ShortFormat);
+        }
+        char rateText[32];
+        std::snprintf(rateText, sizeof rateText, "%.1f", rate * 0.01);
+        row.texts = {Q(path), result.size >= 0 ? QString::number(result.size) : QString(), modified,
+                     QString::fromLatin1(rateText)};
+        row.tag = static_cast<int>(m_results.size());
+        m_results.push_back(std::move(result));
+        m_list->Append(std::move(row));
+        if (clock.elapsed() >= 30) break;
+    }
+    if (m_pendingNext < m_pending.size()) {
+        m_buildLabel->setText(QStringLiteral("作成中 %1/%2").arg(m_pendingNext).arg(m_pending.size()));
+        return;
+    }
+    m_buildTimer.stop();
+    m_buildLabel->clear();
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    m_pendingNext = 0;
+    m_resultsReady = 1;
+}
+
+void CDlgFindJpeg::FinishBuild() {
+    while (m_buildTimer.isActive()) BuildSome();
+}
+
+// ---- Buttons ------------------------------------------------------------------------------
+
+void CDlgFindJpeg::OnShowImage() {
+    const QStringList paths = m_list->SelectedPaths();
+    if (paths.isEmpty()) {
+        ShowMessage(this, QString::fromUtf8(kNoSelectionText));
+        return;
+    }
+    OpenWithShell(paths.front());
+}
+
+void CDlgFindJpeg::accept() { OnShowImage(); }
+
+void CDlgFindJpeg::RemoveRowsWhere(const std::vector<int>& rows, bool onlyMissing) {
+    std::vector<int> gone;
+    for (int r : rows)
+        if (!onlyMissing || !QFileInfo::exists(m_list->Row(r).texts.value(0))) gone.push_back(r);
+    m_list->Model()->RemoveRows(gone);
+}
+
+void CDlgFindJpeg::OnTrash() {
+    const std::vector<int> rows = m_list->SelectedRows();
+    if (rows.empty()) return;
+    MoveSelectionToRecycleBin(this, m_list->SelectedPaths());
+    // Rows go with the files that went, also when some of them could not be moved.
+    RemoveRowsWhere(rows, true);
+}
+
+void CDlgFindJpeg::OnClearList() {
+    m_buildTimer.stop();
+    m_buildLabel->clear();
+    m_pending.clear();
+    m_pendingNext = 0;
+    m_list->Clear();
+    m_results.clear();
+    m_images.clear();
+    ApplyViewMode(m_viewMode, false);
+    // The worker appends to the single results at the end of a run.
+    if (!m_doc->m_pWorker) m_doc->m_engine.m_singleResults.clear();
+    m_leftInfo->clear();
+    m_rightInfo->clear();
+    m_rightImage = 0;
+    update(QRect(0, 38, width(), kListTop - 38));
+}
+
+void CDlgFindJpeg::OnClose() {
+    if (m_doc->m_pWorker) return;
+    hide();
+    OnClearList();
+}
+
+void CDlgFindJpeg::reject() { OnClose(); }
+
+void CDlgFindJpeg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    OnClose();
+}
+
+// ---- Selection and sorting -----------------------------------------------------------
+
+void CDlgFindJpeg::OnSelectionChanged() {
+    if (m_resultsReady != 1) return;
+    const std::vector<int> rows = m_list->SelectedRows();
+    if (rows.size() != 1) return;
+    const ToolRow& row = m_list->Row(rows.front());
+    const std::string path = row.texts.value(0).toStdString();
+    m_doc->m_exifStatus = m_doc->LoadImageInfo(path);
+    m_doc->FillInfoList(m_rightInfo, m_doc->m_imageInfo, m_doc->m_exifStatus);
+    // The row keeps its own image: later runs of either kind do not change it.
+    m_rightImage = row.imageIndex;
+    update(QRect(0, 38, width(), kListTop - 38));
+}
+
+void CDlgFindJpeg::SortByColumn(int column) {
+    if (column < 0 || column > 3) return;
+    const bool ascending = m_sortFlags[column] == 1;
+    m_sortFlags[column] = ascending ? 0 : 1;
+    const auto& results = m_results;
+    auto compare = [&](const ToolRow& a, const ToolRow& b) -> int {
+        const CFindResult& x = results[static_cast<std::size_t>(a.tag)];
+        const CFindResult& y = results[static_cast<std::size_t>(b.tag)];
+        switch (column) {
+        case 0:
+            return x.path.compare(y.path);
+        case 1:
+            return x.size < y.size ? -1 : x.size > y.size;
+        case 2:
+            return x.modified.Days() < y.modified.Days() ? -1 : x.modified.Days() > y.modified.Days();
+        default:
+            return x.rate < y.rate ? -1 : x.rate > y.rate;
+        }
+    };
+    m_list->Model()->Sort([&](const ToolRow& a, const ToolRow& b) {
+        const int c = compare(a, b);
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
+}  // namespace tessara

@@ -1,0 +1,80 @@
+#include "similar/ToolWindows.h"
+
+#include <QWidget>
+
+#include "exif/DlgExif.h"
+#include "exif/DlgExifProgress.h"
+#include "similar/DlgFindProgress.h"
+#include "settings/Profile.h"
+#include "shell/ShellOps.h"
+#include "shell/WindowRect.h"
+#include "similar/DlgFindJpeg.h"
+#include "similar/WizProSeet.h"
+
+namespace tessara {
+namespace {
+
+template <class Window>
+Window* OpenToolWindow(CTessaraDoc* doc, QWidget* view, const char* key) {
+    QWidget* top = view ? view->window() : nullptr;
+    Window* w = top ? top->findChild<Window*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!w) w = new Window(doc, view, top);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    RestoreToolWindowRect(w, key);
+    return w;
+}
+
+}  // namespace
+
+CDlgExif* OpenExifWindow(CTessaraDoc* doc, QWidget* view) { return OpenToolWindow<CDlgExif>(doc, view, "DlgExif"); }
+
+CDlgFindJpeg* OpenFindJpegWindow(CTessaraDoc* doc, QWidget* view) {
+    return OpenToolWindow<CDlgFindJpeg>(doc, view, "DlgFindJpeg");
+}
+
+void RunSearchWizard(CTessaraDoc* doc) {
+    CWizProSeet sheet(doc);
+    sheet.exec();
+}
+
+void SaveToolWindowRect(QWidget* window, const char* key) {
+    const QRect r = window->frameGeometry();
+    Profile::WriteProfileString(QStringLiteral("settings"), QString::fromUtf8(key),
+                                QString::fromStdString(FormatWindowRect(r.left(), r.top(), r.right() + 1,
+                                                                        r.bottom() + 1)));
+}
+
+void RestoreToolWindowRect(QWidget* window, const char* key) {
+    const QString text = Profile::GetProfileString(QStringLiteral("settings"), QString::fromUtf8(key));
+    if (text.isEmpty()) return;
+    const WindowRect r = ParseWindowRect(text.toStdString());
+    if (!IsPointOnScreen(r.left, r.top)) return;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
+    // The stored rectangle is the frame's; the window's own size excludes it.
+    const QSize frameExtra = window->frameGeometry().size() - window->geometry().size();
+    window->move(r.left, r.top);
+    window->resize(std::max(1, w - frameExtra.width()), std::max(1, h - frameExtra.height()));
+}
+
+QStringList ToQtFilters(const std::string& filter) {
+    QStringList out;
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        if (description.isEmpty()) break;
+        // A description that ends in its own "(patterns)" gets them in Qt's spelling.
+        if (description.endsWith(QLatin1Char(')'))) {
+            const int open = description.lastIndexOf(QLatin1Char('('));
+            if (open > 0) description = description.left(open).trimmed();
+        }
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << description + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    }
+    return out;
+}
+
+}  // namespace tessara
