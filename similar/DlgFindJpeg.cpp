@@ -22,6 +22,7 @@
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "similar/DlgFindProgress.h"
+#include "similar/MarkThumbnail.h"
 #include "similar/ToolLayout.h"
 #include "similar/ToolWindows.h"
 
@@ -336,7 +337,7 @@ void CDlgFindJpeg::BuildSome() {
         ToolRow row;
         CToolImage image;
         if (m_thumbnailer.Make(path, image.thumb)) {
-            const bool below = rate / 100 < m_doc->m_threshold;
+            const bool below = BelowThreshold(rate, m_doc->m_threshold);
             image.mark = below ? 1 : 0;
             row.icon = below ? kRowMiss : kRowHit;
         } else {

@@ -15,3 +15,11 @@ constexpr int kMarkBox = 37;
 void MarkThumbnail(PixelImage& cell, int below);
 
 }  // namespace tessara
+
+namespace tessara {
+
+// Whether a match rate (hundredths of a percent) stays below a threshold in
+// whole percent: the rate is cut to whole percent first, so 7999 is below 80.
+constexpr bool BelowThreshold(int rate, int threshold) { return rate / 100 < threshold; }
+
+}  // namespace tessara
