@@ -1,7 +1,10 @@
 // tessara-cli compare / similar: a comparison run on the core alone.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <set>
 #include <string>
@@ -172,13 +175,28 @@ int RunCompareCommand(int argc, char** argv) {
     engine.RunComparison();
     if (options.common.verbose) ReportSkipped(engine);
 
+    std::vector<const CSourceEntry*> sources;
+    for (const CSourceEntry& source : engine.m_results)
+        if (ReachesThreshold(source.bestRate, options.threshold)) sources.push_back(&source);
+
+    // Candidate lists are computed on every thread, a chunk of sources at a
+    // time, and printed in image order.
     Output out(options.common.format);
-    for (const CSourceEntry& source : engine.m_results) {
-        if (!ReachesThreshold(source.bestRate, options.threshold)) continue;
-        for (const CCandidate& c : engine.Candidates(source)) {
-            if (!ReachesThreshold(c.rate, options.threshold)) continue;
-            out.Pair(&source.path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
-        }
+    const std::size_t chunk = 256;
+    std::vector<std::vector<CCandidate>> lists(chunk);
+    for (std::size_t begin = 0; begin < sources.size(); begin += chunk) {
+        const std::size_t end = std::min(sources.size(), begin + chunk);
+        std::atomic<std::size_t> next{begin};
+        std::vector<std::thread> pool;
+        const int threads = std::max(1, std::min(engine.ThreadCount(), static_cast<int>(end - begin)));
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (std::size_t k; (k = next++) < end;) lists[k - begin] = engine.Candidates(sources[k]->index, options.threshold);
+            });
+        for (std::thread& t : pool) t.join();
+        for (std::size_t k = begin; k < end; ++k)
+            for (const CCandidate& c : lists[k - begin])
+                out.Pair(&sources[k]->path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
     }
     if (!out.Finish()) return Fail(kExitRunError, "cannot write the output");
     return kExitOk;
@@ -212,8 +230,7 @@ int RunSimilarCommand(int argc, char** argv) {
         return Fail(kExitRunError, "cannot decode reference image: " + reference);
 
     Output out(options.common.format);
-    for (const CCandidate& c : engine.Candidates(0)) {
-        if (!ReachesThreshold(c.rate, options.threshold)) continue;
+    for (const CCandidate& c : engine.Candidates(0, options.threshold)) {
         out.Pair(nullptr, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
     }
     if (!out.Finish()) return Fail(kExitRunError, "cannot write the output");

@@ -270,15 +270,22 @@ int CMatchEngine::Distance(int i, int j) const { return PackedPairDistance(m_pac
 
 int CMatchEngine::Rate(int i, int j) const { return MatchRate(Distance(i, j)); }
 
-std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex) const {
+std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex) const { return Candidates(sourceIndex, 0); }
+
+std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex, int threshold) const {
     std::vector<CCandidate> out;
     const int n = m_packed.Capacity();
     if (sourceIndex < 0 || sourceIndex >= n) return out;
+    // Distances from the cap on need not be exact: their rates are 0, or below the threshold.
+    const int cap = std::min(kZeroRateDistance, ThresholdDistance(threshold));
     std::vector<int> distances(static_cast<std::size_t>(n), 0);
-    RowDistances(m_packed, n, sourceIndex, distances.data(), kZeroRateDistance);
-    out.reserve(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
-    for (int j = 0; j < n; ++j)
-        if (j != sourceIndex) out.push_back({MatchRate(distances[static_cast<std::size_t>(j)]), j});
+    RowDistances(m_packed, n, sourceIndex, distances.data(), cap);
+    out.reserve(threshold > 0 ? 16 : static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+    for (int j = 0; j < n; ++j) {
+        if (j == sourceIndex) continue;
+        const int rate = MatchRate(distances[static_cast<std::size_t>(j)]);
+        if (ReachesThreshold(rate, threshold)) out.push_back({rate, j});
+    }
     return out;
 }
 

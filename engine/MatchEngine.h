@@ -81,6 +81,9 @@ public:
     // Every candidate of a source, in ascending image number, with its exact rate.
     std::vector<CCandidate> Candidates(const CSourceEntry& source) const;
     std::vector<CCandidate> Candidates(int sourceIndex) const;
+    // Only the candidates whose rate reaches the threshold (whole percent),
+    // in ascending image number, with their exact rates; faster than all of them.
+    std::vector<CCandidate> Candidates(int sourceIndex, int threshold) const;
 
     // Empties the results of normal runs and the thumbnails (the source list's reset).
     void ResetResults();

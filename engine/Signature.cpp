@@ -128,4 +128,20 @@ int MatchRate(int distance) {
     return static_cast<int>(r * 100.0);
 }
 
+int ThresholdDistance(int threshold) {
+    if (threshold <= 0) return INT_MAX;
+    // MatchRate falls as the distance grows: the first distance below the threshold.
+    int lo = 0, hi = kZeroRateDistance;
+    if (ReachesThreshold(MatchRate(hi), threshold)) return INT_MAX;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (ReachesThreshold(MatchRate(mid), threshold)) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 }  // namespace tessara

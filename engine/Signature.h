@@ -58,6 +58,10 @@ int MatchRate(int distance);
 // not be known exactly.
 constexpr int kZeroRateDistance = 46666;
 
+// The smallest distance whose rate no longer reaches the threshold (whole
+// percent); INT_MAX when every distance reaches it (threshold 0).
+int ThresholdDistance(int threshold);
+
 // A candidate reaches a threshold in whole percent when rate div 100 >= threshold.
 constexpr bool ReachesThreshold(int rate, int threshold) { return rate / 100 >= threshold; }
 

@@ -103,6 +103,13 @@ TEST(MatchEngine, NormalRunKeepsImageNumbersDenseAndInInputOrder) {
                 best = std::max(best, cands[c].rate);
             }
             EXPECT_EQ(e.m_results[i].bestRate, best);
+            for (int threshold : {0, 50, 100}) {
+                std::vector<std::pair<int, int>> expected, got;
+                for (const CCandidate& c : cands)
+                    if (ReachesThreshold(c.rate, threshold)) expected.emplace_back(c.index, c.rate);
+                for (const CCandidate& c : e.Candidates(i, threshold)) got.emplace_back(c.index, c.rate);
+                EXPECT_EQ(got, expected) << "threshold " << threshold;
+            }
         }
         // Grey 100 (image 0) against 104, 112, 96, 100.
         const auto c0 = e.Candidates(0);

@@ -194,3 +194,19 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
 
 }  // namespace
 }  // namespace tessara
+
+namespace tessara {
+namespace {
+
+TEST(MatchRate, ThresholdDistanceIsTheFirstDistanceBelow) {
+    EXPECT_EQ(ThresholdDistance(0), INT_MAX);
+    EXPECT_EQ(ThresholdDistance(80), 20870);
+    for (int t : {1, 50, 80, 99, 100}) {
+        const int d = ThresholdDistance(t);
+        EXPECT_FALSE(ReachesThreshold(MatchRate(d), t)) << t;
+        EXPECT_TRUE(ReachesThreshold(MatchRate(d - 1), t)) << t;
+    }
+}
+
+}  // namespace
+}  // namespace tessara
