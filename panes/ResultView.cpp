@@ -1,32 +1,133 @@
 #include "panes/ResultView.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 
+#include "app/CommandIds.h"
+#include "engine/Signature.h"
 #include "settings/Profile.h"
+#include "shell/ShellOps.h"
 
 namespace tessara {
 
-CResultView::CResultView(QWidget* parent) : QTreeWidget(parent) {
-    setRootIsDecorated(false);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    header()->setStretchLastSection(false);
-}
+CResultView::CResultView(QWidget* parent) : CListPane(true, parent) { setObjectName(QStringLiteral("resultView")); }
 
 void CResultView::OnInitialUpdate() {
     const int width = Profile::GetProfileInt(QStringLiteral("Settings"), QStringLiteral("col_row_info3"), 300);
-    setHeaderLabels({QStringLiteral("候補画像"), QStringLiteral("一致率")});
-    setColumnWidth(0, width - 60);
-    setColumnWidth(1, 60);
+    m_details->setColumnWidth(0, width - 60);
+    m_details->setColumnWidth(1, 60);
+    m_model->SetThumbnails(&m_pDocument->m_engine.m_thumbnails);
     m_pDocument->NotifyCandidateList(m_pDocument->m_candidateViewMode);
     m_listReady = 1;
 }
 
 long CResultView::OnDocMessage(unsigned message, int code, void* data) {
-    (void)data;
-    if (message != kMsgCandidateList) return 0;
-    if (code == 101) clear();
+    if (message != kMsgCandidateList || !m_pDocument) return 0;
+    switch (code) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        ApplyViewMode(code);
+        break;
+    case 100:
+        if (data) AddCandidate(*static_cast<const CCandidate*>(data));
+        break;
+    case 101:
+        m_model->Clear();
+        m_details->header()->setSortIndicatorShown(false);
+        break;
+    default:
+        break;
+    }
     return 0;
+}
+
+void CResultView::AddCandidate(const CCandidate& c) {
+    if (!ReachesThreshold(c.rate, m_pDocument->m_threshold)) return;
+    const std::vector<std::string>& names = m_pDocument->m_engine.m_decodedNames;
+    const std::string path =
+        c.index >= 0 && static_cast<std::size_t>(c.index) < names.size() ? names[static_cast<std::size_t>(c.index)] : "";
+    ImageListRow row;
+    row.path = QString::fromStdString(path);
+    row.bytes = QByteArray::fromStdString(path);
+    row.image = c.index;
+    row.rate = c.rate;
+    m_model->Append(std::move(row));
+}
+
+void CResultView::Sort(int column) {
+    if (column != 0 && column != 1) return;
+    const bool descending = m_sortToggle[column] == 1;
+    m_sortToggle[column] = descending ? 0 : 1;
+    m_model->SortRows([column, descending](const ImageListRow& a, const ImageListRow& b) {
+        const int x = column == 0 ? a.image : a.rate;
+        const int y = column == 0 ? b.image : b.rate;
+        return descending ? x > y : x < y;
+    });
+    SetSortIndicator(column, !descending);
+}
+
+void CResultView::OnSelectionChanged() {
+    if (m_listReady != 1) return;
+    const QList<int> rows = SelectedRows();
+    if (rows.size() == 1) ShowCandidate(rows.first());
+    else m_pDocument->SetStatusText(0, QStringLiteral("複数選択の時はﾌﾟﾚﾋﾞｭｰしません"));
+}
+
+void CResultView::ShowCandidate(int row) {
+    CTessaraDoc* doc = m_pDocument;
+    doc->m_candidatePath = m_model->Row(row).path.toStdString();
+    if (doc->m_candidatePath.empty()) return;
+    QFile f(m_model->Row(row).path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_model->MarkDeleted(row);
+        MarkCandidateDeleted();
+        return;
+    }
+    f.close();
+    if (doc->LoadCandidatePreview(doc->m_candidatePath) == 1)
+        doc->SetStatusText(2, QStringLiteral("候補:") + QString::fromStdString(doc->m_candidatePath));
+}
+
+void CResultView::MarkCandidateDeleted() {
+    CTessaraDoc* doc = m_pDocument;
+    doc->m_candidatePath = doc->m_deletedImagePath;
+    doc->LoadCandidatePreview(doc->m_candidatePath);
+    doc->SetStatusText(2, QStringLiteral("候補:削除済み"));
+}
+
+void CResultView::DeleteSelection() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) return;
+    if (!MoveSelectionToRecycleBin(window(), SelectedPaths())) return;
+    for (int r : rows) m_model->MarkDeleted(r);
+    MarkCandidateDeleted();
+}
+
+bool CResultView::OnCmdMsg(int id, CCmdUI* ui) {
+    if (id != ID_CAND_SHOW && id != ID_RESULT_DELETE) return false;
+    if (ui) {
+        ui->enabled = !SelectedRows().isEmpty();
+        return true;
+    }
+    if (id == ID_CAND_SHOW) {
+        const QString path = FirstSelectedPath();
+        if (!path.isEmpty()) OpenWithShell(path);
+    } else {
+        DeleteSelection();
+    }
+    return true;
+}
+
+void CResultView::OnContextMenu(const QPoint& globalPos) {
+    RunContextMenu(globalPos, {{ID_CAND_SHOW, "表示(&V)"}, {ID_RESULT_DELETE, "削除(&D)"}});
+}
+
+void CResultView::OnKey(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) DeleteSelection();
 }
 
 }  // namespace tessara

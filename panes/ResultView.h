@@ -2,21 +2,36 @@
 // view modes 0-4, 100 add a candidate, 101 empty).
 #pragma once
 
-#include <QTreeWidget>
-
-#include "database/TessaraDoc.h"
+#include "panes/ListPane.h"
 
 namespace tessara {
 
-class CResultView : public QTreeWidget, public CDocView {
+class CResultView : public CListPane {
     Q_OBJECT
 public:
     explicit CResultView(QWidget* parent = nullptr);
     long OnDocMessage(unsigned message, int code, void* data) override;
     void OnInitialUpdate() override;
-    QWidget* ViewWidget() override { return this; }
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+
+    // Adds the candidate when its rate reaches the threshold.
+    void AddCandidate(const CCandidate& c);
+    void Sort(int column);
+    void ShowCandidate(int row);
+    void MarkCandidateDeleted();
+    void DeleteSelection();
 
     int m_listReady = 0;
+    // 1: the next click on the column sorts descending.
+    int m_sortToggle[2] = {1, 1};
+
+    void OnContextMenu(const QPoint& globalPos) override;
+    void OnKey(QKeyEvent* event) override;
+
+protected:
+    void OnSelectionChanged() override;
+    void OnHeaderClicked(int column) override { Sort(column); }
+    void MarkFirstSelectedDeleted() override { MarkCandidateDeleted(); }
 };
 
 }  // namespace tessara

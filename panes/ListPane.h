@@ -1,0 +1,82 @@
+// What the source and candidate lists have in common: one model shown by an
+// icon/list view (large icons, small icons, list, thumbnails) or a details
+// view, both sharing the selection; drag out, double click, context menu and
+// keys go to the pane.
+#pragma once
+
+#include <QListView>
+#include <QStringList>
+#include <QTreeView>
+#include <QWidget>
+
+#include "database/TessaraDoc.h"
+#include "panes/ImageListModel.h"
+
+class QStackedLayout;
+
+namespace tessara {
+
+class CListPane;
+
+// An item view that hands drags, double clicks, context menus and keys to its pane.
+template <class Base>
+class CPaneItemView : public Base {
+public:
+    CPaneItemView(CListPane* pane, QWidget* parent) : Base(parent), m_pane(pane) {}
+
+protected:
+    void startDrag(Qt::DropActions) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CListPane* m_pane;
+};
+
+class CListPane : public QWidget, public CDocView {
+    Q_OBJECT
+public:
+    CListPane(bool candidates, QWidget* parent);
+    QWidget* ViewWidget() override { return this; }
+
+    CImageListModel* Model() const { return m_model; }
+    QListView* IconView() const { return m_icons; }
+    QTreeView* DetailsView() const { return m_details; }
+    // The view shown in the current mode.
+    QAbstractItemView* CurrentView() const;
+    int ViewMode() const { return m_model->ViewMode(); }
+
+    // Selected rows in row order.
+    QList<int> SelectedRows() const;
+    QStringList SelectedPaths() const;
+    QString FirstSelectedPath() const;
+    void SelectRows(const QList<int>& rows);
+
+    // Icon spacing, style and image size of a view mode.
+    void ApplyViewMode(int mode);
+
+    // Hooks of the item views.
+    virtual void OnBeginDrag();
+    virtual void OnDoubleClick();
+    virtual void OnContextMenu(const QPoint& globalPos) = 0;
+    // True when the key was used; the view's own handling follows anyway.
+    virtual void OnKey(QKeyEvent* event) { (void)event; }
+
+protected:
+    virtual void OnSelectionChanged() = 0;
+    virtual void OnHeaderClicked(int column) = 0;
+    // Marks the first selected row's source or candidate deleted (after a
+    // drag moved its file away).
+    virtual void MarkFirstSelectedDeleted() = 0;
+    // Runs a context menu of (command, text) entries through OnCmdMsg.
+    void RunContextMenu(const QPoint& globalPos, const QList<QPair<int, const char*>>& entries);
+    void SetSortIndicator(int column, bool ascending);
+
+    CImageListModel* m_model;
+    QStackedLayout* m_stack;
+    CPaneItemView<QListView>* m_icons;
+    CPaneItemView<QTreeView>* m_details;
+};
+
+}  // namespace tessara
