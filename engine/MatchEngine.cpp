@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -43,44 +44,42 @@ bool CanOpen(const std::string& path) {
 }  // namespace
 
 // Decodes, signs and thumbnails the input files on several threads, ahead of
-// the worker, which takes the results strictly in input order.
+// the worker, which takes the results strictly in input order. Producers run
+// at most a window of files ahead of the worker; hand-over is by per-file
+// flags, so nobody waits on a shared lock.
 struct CMatchEngine::Pipeline {
     struct Slot {
-        bool ready = false;
         bool opened = false;
         bool decoded = false;
         std::array<std::uint32_t, kSignatureCounters> signature{};
         ThumbnailStore::Encoded thumbnail;
     };
 
-    Pipeline(CMatchEngine& engine, int threads) : m_engine(engine), m_slots(engine.m_inputFiles.size()) {
-        m_window = static_cast<std::size_t>(std::max(4, threads * 4));
+    Pipeline(CMatchEngine& engine, int threads)
+        : m_engine(engine),
+          m_slots(engine.m_inputFiles.size()),
+          m_ready(std::make_unique<std::atomic<int>[]>(engine.m_inputFiles.size())),
+          m_window(static_cast<std::size_t>(std::max(8, threads * 8))) {
         for (int t = 0; t < threads; ++t) m_threads.emplace_back([this] { Produce(); });
     }
 
     ~Pipeline() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_space.notify_all();
+        m_stop.store(true);
+        m_consumed.store(SIZE_MAX / 2);
+        m_consumed.notify_all();
         for (std::thread& t : m_threads) t.join();
     }
 
     // Waits for file k; the slot stays valid until Release (k).
     Slot& Wait(std::size_t k) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait(lock, [&] { return m_slots[k].ready; });
+        while (m_ready[k].load(std::memory_order_acquire) == 0) m_ready[k].wait(0, std::memory_order_acquire);
         return m_slots[k];
     }
 
     void Release(std::size_t k) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_slots[k].thumbnail = ThumbnailStore::Encoded();
-            m_consumed = k + 1;
-        }
-        m_space.notify_all();
+        m_slots[k].thumbnail = ThumbnailStore::Encoded();
+        m_consumed.store(k + 1, std::memory_order_release);
+        m_consumed.notify_all();
     }
 
 private:
@@ -95,14 +94,14 @@ private:
         const bool single = m_engine.m_singleSource == 1;
         const bool shape = m_engine.m_shapeFeatures == 1;
         for (;;) {
-            std::size_t k;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_space.wait(lock, [&] { return m_stop || m_next >= m_slots.size() || m_next < m_consumed + m_window; });
-                if (m_stop || m_next >= m_slots.size()) return;
-                k = m_next++;
-            }
-            Slot result;
+            const std::size_t k = m_next.fetch_add(1);
+            if (k >= m_slots.size()) return;
+            for (std::size_t done = m_consumed.load(std::memory_order_acquire); k >= done + m_window;
+                 done = m_consumed.load(std::memory_order_acquire))
+                m_consumed.wait(done, std::memory_order_acquire);
+            if (m_stop.load()) return;
+
+            Slot& result = m_slots[k];
             const std::string& path = m_engine.m_inputFiles[k];
             result.opened = CanOpen(path);
             if (result.opened && CUtility::IsJpegFile(path)) {
@@ -120,25 +119,19 @@ private:
                 if (!single) result.thumbnail = ThumbnailStore::Encode(decoded);
                 decoded.Release();
             }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                result.ready = true;
-                m_slots[k] = std::move(result);
-            }
-            m_ready.notify_all();
+            m_ready[k].store(1, std::memory_order_release);
+            m_ready[k].notify_one();
         }
     }
 
     CMatchEngine& m_engine;
     std::vector<Slot> m_slots;
+    std::unique_ptr<std::atomic<int>[]> m_ready;
     std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_space;
-    std::size_t m_next = 0;
-    std::size_t m_consumed = 0;
-    std::size_t m_window = 4;
-    bool m_stop = false;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<std::size_t> m_consumed{0};
+    std::atomic<bool> m_stop{false};
+    const std::size_t m_window;
 };
 
 CMatchEngine::CMatchEngine() = default;
