@@ -45,8 +45,8 @@ bool CanOpen(const std::string& path) {
 
 // Decodes, signs and thumbnails the input files on several threads, ahead of
 // the worker, which takes the results strictly in input order. Producers run
-// at most a window of files ahead of the worker; hand-over is by per-file
-// flags, so nobody waits on a shared lock.
+// at most a window of files ahead of the worker and write into a ring of
+// window slots; hand-over is by per-slot flags, so nobody waits on a shared lock.
 struct CMatchEngine::Pipeline {
     struct Slot {
         bool opened = false;
@@ -57,9 +57,11 @@ struct CMatchEngine::Pipeline {
 
     Pipeline(CMatchEngine& engine, int threads)
         : m_engine(engine),
-          m_slots(engine.m_inputFiles.size()),
-          m_ready(std::make_unique<std::atomic<int>[]>(engine.m_inputFiles.size())),
-          m_window(static_cast<std::size_t>(std::max(8, threads * 8))) {
+          m_count(engine.m_inputFiles.size()),
+          m_window(static_cast<std::size_t>(std::max(8, threads * 8))),
+          m_slots(m_window),
+          m_ready(std::make_unique<std::atomic<std::size_t>[]>(m_window)) {
+        for (std::size_t i = 0; i < m_window; ++i) m_ready[i].store(0);
         for (int t = 0; t < threads; ++t) m_threads.emplace_back([this] { Produce(); });
     }
 
@@ -70,14 +72,17 @@ struct CMatchEngine::Pipeline {
         for (std::thread& t : m_threads) t.join();
     }
 
-    // Waits for file k; the slot stays valid until Release (k).
+    // Waits for file k; the slot stays valid until Release (k). A slot's flag
+    // holds k + 1 once file k is in it.
     Slot& Wait(std::size_t k) {
-        while (m_ready[k].load(std::memory_order_acquire) == 0) m_ready[k].wait(0, std::memory_order_acquire);
-        return m_slots[k];
+        std::atomic<std::size_t>& flag = m_ready[k % m_window];
+        for (std::size_t v = flag.load(std::memory_order_acquire); v != k + 1; v = flag.load(std::memory_order_acquire))
+            flag.wait(v, std::memory_order_acquire);
+        return m_slots[k % m_window];
     }
 
     void Release(std::size_t k) {
-        m_slots[k].thumbnail = ThumbnailStore::Encoded();
+        m_slots[k % m_window] = Slot();
         m_consumed.store(k + 1, std::memory_order_release);
         m_consumed.notify_all();
     }
@@ -95,13 +100,13 @@ private:
         const bool shape = m_engine.m_shapeFeatures == 1;
         for (;;) {
             const std::size_t k = m_next.fetch_add(1);
-            if (k >= m_slots.size()) return;
+            if (k >= m_count) return;
             for (std::size_t done = m_consumed.load(std::memory_order_acquire); k >= done + m_window;
                  done = m_consumed.load(std::memory_order_acquire))
                 m_consumed.wait(done, std::memory_order_acquire);
             if (m_stop.load()) return;
 
-            Slot& result = m_slots[k];
+            Slot& result = m_slots[k % m_window];
             const std::string& path = m_engine.m_inputFiles[k];
             result.opened = CanOpen(path);
             if (result.opened && CUtility::IsJpegFile(path)) {
@@ -119,19 +124,20 @@ private:
                 if (!single) result.thumbnail = ThumbnailStore::Encode(decoded);
                 decoded.Release();
             }
-            m_ready[k].store(1, std::memory_order_release);
-            m_ready[k].notify_one();
+            m_ready[k % m_window].store(k + 1, std::memory_order_release);
+            m_ready[k % m_window].notify_one();
         }
     }
 
     CMatchEngine& m_engine;
+    const std::size_t m_count;
+    const std::size_t m_window;
     std::vector<Slot> m_slots;
-    std::unique_ptr<std::atomic<int>[]> m_ready;
+    std::unique_ptr<std::atomic<std::size_t>[]> m_ready;
     std::vector<std::thread> m_threads;
     std::atomic<std::size_t> m_next{0};
     std::atomic<std::size_t> m_consumed{0};
     std::atomic<bool> m_stop{false};
-    const std::size_t m_window;
 };
 
 CMatchEngine::CMatchEngine() = default;
