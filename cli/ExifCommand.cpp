@@ -171,15 +171,22 @@ struct Row {
 
 void PrintTsv(const Row& row, bool searching) {
     const ExifRecord& r = row.record;
-    std::string line = r.path + "\t" + std::to_string(row.result) + "\t" + std::to_string(r.size);
+    std::string line = r.path;
+    const auto field = [&line](const std::string& text) {
+        line += '\t';
+        line += text;
+    };
+    field(std::to_string(row.result));
+    field(std::to_string(r.size));
     if (row.result == kExifFound) {
-        line += "\t" + r.make + "\t" + r.model + "\t" + FormatDate(r.dateTaken) + "\t" + std::to_string(r.flash) +
-                "\t" + r.isoSpeed + "\t" + r.exposureTime + "\t" + row.fNumber;
+        for (const std::string& text : {r.make, r.model, FormatDate(r.dateTaken), std::to_string(r.flash), r.isoSpeed,
+                                         r.exposureTime, row.fNumber})
+            field(text);
     } else {
         line += "\t\t\t\t\t\t\t";
     }
-    if (searching) line += "\t" + std::to_string(r.matchState);
-    line += "\n";
+    if (searching) field(std::to_string(r.matchState));
+    line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
