@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/engine/TestImages.h"
+
+namespace tessara {
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result RunCli(const std::string& args, const test::TempDir& dir) {
+    const std::string errFile = dir.File("stderr.txt");
+    const std::string cmd = std::string(TESSARA_CLI) + " " + args + " 2>" + errFile;
+    Result r{-1, {}, {}};
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto err = test::ReadFile(errFile);
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
+    return out;
+}
+
+class CompareCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Greys 100 and 104 line up (10000 both ways), 112 matches nothing.
+        test::WriteGreyJpeg(images.File("a.jpg"), 12, 9, 100);
+        test::WriteGreyJpeg(images.File("b.jpg"), 12, 9, 104);
+        test::WriteGreyJpeg(images.File("c.jpg"), 12, 9, 112);
+        test::WriteFile(images.File("d.jpg"), {0xFF, 0xD8, 0xFF});
+        test::WriteFile(images.File("notes.txt"), {'x'});
+    }
+    std::string Rates(const std::string& args) {
+        Result r = RunCli(args, scratch);
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::string joined;
+        for (const std::string& line : Lines(r.out)) {
+            std::string l = line;
+            for (std::size_t p; (p = l.find(images.Path() + "/")) != std::string::npos;) l.erase(p, images.Path().size() + 1);
+            joined += l + ";";
+        }
+        return joined;
+    }
+    test::TempDir images, scratch;
+};
+
+TEST_F(CompareCli, PrintsPairsReachingTheThreshold) {
+    const std::string all = Rates("compare --threshold 0 " + images.Path());
+    // Every ordered pair of the three decoded images, in image order, with tab-separated rates.
+    EXPECT_EQ(std::count(all.begin(), all.end(), ';'), 6) << all;
+    EXPECT_NE(all.find("a.jpg\tb.jpg\t10000;"), std::string::npos) << all;
+    EXPECT_NE(all.find("c.jpg\ta.jpg\t0;"), std::string::npos) << all;
+    // At 80: 100 and 104 line up both ways, 104 against 112 (bins moved up by two) one way only.
+    const std::string at80 = Rates("compare " + images.Path());
+    std::vector<std::string> pairs;
+    for (std::size_t start = 0, end; (end = at80.find(';', start)) != std::string::npos; start = end + 1)
+        pairs.push_back(at80.substr(start, end - start));
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, (std::vector<std::string>{"a.jpg\tb.jpg\t10000", "b.jpg\ta.jpg\t10000", "b.jpg\tc.jpg\t10000"}));
+    EXPECT_EQ(Rates("compare --filter ext:txt " + images.Path()), "");
+}
+
+TEST_F(CompareCli, JsonAndVerbose) {
+    Result r = RunCli("compare --format json --verbose " + images.Path(), scratch);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.front(), '[');
+    EXPECT_NE(r.out.find("\"rate\": 10000}"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("d.jpg"), std::string::npos) << "the undecodable file is listed";
+    Result empty = RunCli("compare --format json --filter ext:none " + images.Path(), scratch);
+    EXPECT_EQ(empty.out, "[]\n");
+}
+
+TEST_F(CompareCli, SimilarListsEveryOtherImage) {
+    const std::string out = Rates("similar " + images.File("a.jpg") + " " + images.Path());
+    // The reference comes first, then the folder's own files, itself included.
+    EXPECT_EQ(std::count(out.begin(), out.end(), ';'), 3) << out;
+    EXPECT_NE(out.find("a.jpg\t10000;"), std::string::npos) << out;
+    EXPECT_NE(out.find("c.jpg\t0;"), std::string::npos) << out;
+    Result bad = RunCli("similar " + images.File("d.jpg") + " " + images.Path(), scratch);
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("cannot decode reference"), std::string::npos) << bad.err;
+}
+
+TEST_F(CompareCli, ExitCodes) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--help", 0, ""},
+        {"--version", 0, ""},
+        {"", 2, ""},
+        {"compare", 2, "at least one FOLDER"},
+        {"compare --threshold 101 .", 2, "0..100"},
+        {"compare --threshold x .", 2, "0..100"},
+        {"compare --filter foo .", 2, "unknown filter"},
+        {"compare --bogus .", 2, "unknown option"},
+        {"compare " + images.File("missing"), 1, "no such folder"},
+        {"similar " + images.File("a.jpg"), 2, "REFERENCE"},
+        {"similar " + images.File("missing.jpg") + " " + images.Path(), 1, "cannot read reference"},
+        {"frobnicate", 2, "unknown command"},
+    };
+    for (const Case& c : cases) {
+        Result r = RunCli(c.args, scratch);
+        EXPECT_EQ(r.code, c.code) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace tessara
