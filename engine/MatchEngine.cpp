@@ -96,7 +96,7 @@ private:
         SignatureBuilder builder;
         SampledJpegDecoder sampled;
         PixelImage decoded(100, 100);
-        const bool single = m_engine.m_singleSource == 1;
+        const bool thumbnails = m_engine.m_singleSource != 1 || m_engine.m_singleThumbnails == 1;
         const bool shape = m_engine.m_shapeFeatures == 1;
         for (;;) {
             const std::size_t k = m_next.fetch_add(1);
@@ -111,17 +111,17 @@ private:
             result.opened = CanOpen(path);
             if (result.opened && CUtility::IsJpegFile(path)) {
                 // JPEG: only the sampled rows are kept, never the whole picture.
-                if (sampled.Decode(path, builder.WorkingImage(), !single) == 1) {
+                if (sampled.Decode(path, builder.WorkingImage(), thumbnails) == 1) {
                     result.decoded = true;
                     builder.BuildFromWorkingImage(shape, result.signature.data());
-                    if (!single)
+                    if (thumbnails)
                         result.thumbnail =
                             ThumbnailStore::EncodeCell(sampled.Cell(), sampled.ThumbXoff(), sampled.ThumbYoff());
                 }
             } else if (result.opened && tool->DecodePlugin(path, decoded) == 1) {
                 result.decoded = true;
                 builder.Build(decoded, shape, result.signature.data());
-                if (!single) result.thumbnail = ThumbnailStore::Encode(decoded);
+                if (thumbnails) result.thumbnail = ThumbnailStore::Encode(decoded);
                 decoded.Release();
             }
             m_ready[k % m_window].store(k + 1, std::memory_order_release);
@@ -195,7 +195,7 @@ bool CMatchEngine::ExamineFiles(std::string& text) {
             text = name;
             SendStatus(kStatusFileName, text);
             if (slot.decoded) {
-                if (m_singleSource != 1) m_thumbnails.Append(std::move(slot.thumbnail));
+                if (m_singleSource != 1 || m_singleThumbnails == 1) m_thumbnails.Append(std::move(slot.thumbnail));
                 m_decodedNames.push_back(path);
                 std::copy(slot.signature.begin(), slot.signature.end(),
                           m_signatures.begin() + static_cast<std::ptrdiff_t>(m_decodedCount) * kSignatureCounters);

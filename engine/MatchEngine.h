@@ -51,6 +51,9 @@ public:
     int m_singleSource = 0;        // 1: compare only image 0 with every other
     std::string m_referencePath;   // put at the head of the input list by a single-source starter
     int m_shapeFeatures = 0;
+    // 1: single-source runs make thumbnails too (on the run's threads), for a
+    // window that shows the candidates' thumbnails.
+    int m_singleThumbnails = 0;
     std::vector<std::string> m_inputFiles;
     // Threads for decoding and comparing: 0 = one per core.
     int m_threads = 0;
@@ -68,7 +71,7 @@ public:
     int m_inputCount = 0;
     std::vector<CSourceEntry> m_results;        // normal run
     std::vector<CSourceEntry> m_singleResults;  // single-source run
-    ThumbnailStore m_thumbnails;                // normal runs: thumbnail k of image k
+    ThumbnailStore m_thumbnails;                // thumbnail k of image k (normal runs, or m_singleThumbnails)
 
     // The thread procedure: 1 after a finished run, 0 after a cancelled one.
     int RunComparison();

@@ -127,6 +127,11 @@ void ThumbnailStore::Append(Encoded encoded) {
     m_cells.push_back(std::move(encoded));
 }
 
+const ThumbnailStore::Encoded& ThumbnailStore::Bytes(int k) const {
+    static const Encoded kNone;
+    return k >= 0 && k < Count() ? m_cells[static_cast<std::size_t>(k)] : kNone;
+}
+
 bool ThumbnailStore::Get(int k, PixelImage& cell) const {
     if (k < 0 || k >= Count()) return false;
     return Decode(m_cells[static_cast<std::size_t>(k)], cell);

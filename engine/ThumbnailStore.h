@@ -25,6 +25,8 @@ public:
     int Count() const { return static_cast<int>(m_cells.size()); }
     // Cell k into a 116x116 top-down 24-bit image (allocated when needed).
     bool Get(int k, PixelImage& cell) const;
+    // The compressed bytes of cell k (empty when there is none).
+    const Encoded& Bytes(int k) const;
     // Bytes held by the compressed cells.
     std::size_t MemoryBytes() const { return m_bytes; }
 

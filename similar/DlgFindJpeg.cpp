@@ -219,6 +219,7 @@ void CDlgFindJpeg::OnStartSearch() {
     engine.m_hTarget = &m_target;
     engine.m_cancel = 0;
     engine.m_singleSource = 1;
+    engine.m_singleThumbnails = 1;  // made on the run's threads, not here
     engine.m_inputFiles.insert(engine.m_inputFiles.begin(), engine.m_referencePath);
     engine.m_shapeFeatures = m_doc->m_shapeCheck;
     m_running = true;
@@ -271,6 +272,7 @@ void CDlgFindJpeg::EndRun() {
     m_running = false;
     m_doc->WorkerFinished();
     m_doc->m_engine.m_singleSource = 0;
+    m_doc->m_engine.m_singleThumbnails = 0;
     m_doc->m_engine.m_hTarget = nullptr;
     if (m_progress) {
         m_progress->hide();
@@ -303,7 +305,8 @@ void CDlgFindJpeg::BuildResults() {
 
     // Image 0 is the reference, whether or not the window can draw it.
     CToolImage refImage;
-    if (!m_thumbnailer.Make(ref, refImage.thumb)) refImage.fileIcon = QFileIconProvider().icon(QFileInfo(Q(ref)));
+    refImage.thumb = engine.m_thumbnails.Bytes(entry->index);
+    if (refImage.thumb.empty() && !m_thumbnailer.Make(ref, refImage.thumb)) refImage.fileIcon = QFileIconProvider().icon(QFileInfo(Q(ref)));
     m_images.push_back(std::move(refImage));
 
     // The rates are taken now, while the worker waits in its last message;
@@ -312,7 +315,7 @@ void CDlgFindJpeg::BuildResults() {
         if (c.index < 0 || c.index >= static_cast<int>(engine.m_decodedNames.size())) continue;
         const std::string& path = engine.m_decodedNames[static_cast<std::size_t>(c.index)];
         if (path == ref) continue;  // the reference found again in the search folders
-        m_pending.emplace_back(path, c.rate);
+        m_pending.push_back({path, c.rate, c.index});
     }
     m_doc->FillInfoList(m_leftInfo, m_doc->m_imageInfo, m_doc->m_exifStatus);
     update(QRect(0, 38, width(), kListTop - 38));
@@ -329,14 +332,17 @@ void CDlgFindJpeg::BuildSome() {
     clock.start();
     const QLocale locale = QLocale::system();
     while (m_pendingNext < m_pending.size()) {
-        const auto& [path, rate] = m_pending[m_pendingNext++];
+        const auto& [path, rate, index] = m_pending[m_pendingNext++];
         CFindResult result;
         result.path = path;
         result.rate = rate;
 
         ToolRow row;
         CToolImage image;
-        if (m_thumbnailer.Make(path, image.thumb)) {
+        // The run drew every decoded image's thumbnail; the window decodes
+        // only what is missing there.
+        image.thumb = m_doc->m_engine.m_thumbnails.Bytes(index);
+        if (!image.thumb.empty() || m_thumbnailer.Make(path, image.thumb)) {
             const bool below = BelowThreshold(rate, m_doc->m_threshold);
             image.mark = below ? 1 : 0;
             row.icon = below ? kRowMiss : kRowHit;

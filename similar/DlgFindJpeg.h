@@ -111,7 +111,12 @@ private:
     bool m_running = false;
 
     // Rows still to be built after a run: (path, rate).
-    std::vector<std::pair<std::string, int>> m_pending;
+    struct Pending {
+        std::string path;
+        int rate;
+        int index;  // image number of the run
+    };
+    std::vector<Pending> m_pending;
     std::size_t m_pendingNext = 0;
     QTimer m_buildTimer;
 };

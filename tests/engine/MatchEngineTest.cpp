@@ -182,6 +182,15 @@ TEST(MatchEngine, SingleSourceComparesTheFirstDecodedImage) {
         EXPECT_EQ(tail, (Codes{{S, 102}, {P, 0}, {S, 200}}));
     }
     {
+        // On request a single-source run draws the thumbnails too, by image number.
+        EngineRun run({broken, dir.File("a.jpg"), dir.File("b.jpg"), dir.File("c.jpg")}, 1);
+        run.engine.m_singleThumbnails = 1;
+        run.Go();
+        EXPECT_EQ(run.engine.m_thumbnails.Count(), 3);
+        EXPECT_FALSE(run.engine.m_thumbnails.Bytes(2).empty());
+        EXPECT_TRUE(run.engine.m_thumbnails.Bytes(3).empty());
+    }
+    {
         EngineRun run({broken}, 1);
         run.Go();
         EXPECT_TRUE(run.engine.m_singleResults.empty());
