@@ -17,7 +17,16 @@ CPersistentFrame::CPersistentFrame(QWidget* parent) : QMainWindow(parent) {}
 
 QRect CPersistentFrame::StoredRect() {
     const QString text = Profile::GetProfileString(kSection, QStringLiteral("Rect"));
-    if (text.isEmpty()) return kDefaultRect;
+    if (text.isEmpty()) {
+        // First start: four fifths of the primary screen, centred, at least the default size.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return kDefaultRect;
+        const QRect avail = screen->availableGeometry();
+        const QSize size = QSize(avail.width() * 4 / 5, avail.height() * 4 / 5)
+                               .expandedTo(kDefaultRect.size())
+                               .boundedTo(avail.size());
+        return QRect(avail.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    }
     const WindowRect w = ParseWindowRect(text.toStdString());
     QRect r(QPoint(w.left, w.top), QSize(w.right - w.left, w.bottom - w.top));
     if (r.width() < 100 || r.height() < 100) r.setSize(kDefaultRect.size());

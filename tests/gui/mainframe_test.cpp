@@ -146,7 +146,11 @@ private slots:
             CTessaraDoc doc;
             CMainFrame f(&doc, nullptr);
             f.ActivateFrame();
-            QCOMPARE(f.geometry().size(), QSize(640, 480));  // nothing stored: the default
+            // Nothing stored: four fifths of the screen, centred.
+            const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+            const QSize expected = QSize(avail.width() * 4 / 5, avail.height() * 4 / 5).expandedTo(QSize(640, 480));
+            QCOMPARE(f.geometry().size(), expected.boundedTo(avail.size()));
+            QCOMPARE(f.geometry().center().x() / 10, avail.center().x() / 10);
             f.setGeometry(100, 120, 700, 500);
             f.SaveState();
         }
