@@ -214,6 +214,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
     const int m = n == 0 ? 0 : (m_singleSource == 1 ? 1 : n);
     m_packed.Reset(n);
     for (int k = 0; k < n; ++k) m_packed.Set(k, SignatureRow(k));
+    m_packed.BuildIndex();
     std::vector<CSourceEntry>& results = m_singleSource == 1 ? m_singleResults : m_results;
     if (m == 0) return;
 

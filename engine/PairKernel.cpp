@@ -12,11 +12,27 @@ namespace tessara {
 
 void PackedSignatures::Reset(int capacity) {
     m_capacity = capacity;
+    m_indexed = false;
     const std::size_t n = static_cast<std::size_t>(capacity);
     m_i.assign(n * kISide, 0);
     m_j.assign(n * kJSide, 0);
     m_ib.assign(n * kIBound, 0);
     m_jb.assign(n * kJBound, 0);
+    m_isum.assign(2 * n, 0);
+    m_jsum.assign(n, 0);
+    m_sortedJSum.clear();
+    m_order.clear();
+}
+
+void PackedSignatures::BuildIndex() {
+    m_order.resize(static_cast<std::size_t>(m_capacity));
+    for (int k = 0; k < m_capacity; ++k) m_order[static_cast<std::size_t>(k)] = k;
+    std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+        return m_jsum[static_cast<std::size_t>(a)] < m_jsum[static_cast<std::size_t>(b)];
+    });
+    m_sortedJSum.resize(m_order.size());
+    for (std::size_t p = 0; p < m_order.size(); ++p) m_sortedJSum[p] = m_jsum[static_cast<std::size_t>(m_order[p])];
+    m_indexed = true;
 }
 
 void PackedSignatures::Set(int k, const std::uint32_t* row) {
@@ -49,6 +65,20 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
             jb[p * 6 + b] = sum;
         }
     }
+    long long edge = 0, jsum = 0;
+    for (int e = 0; e < kEdgeLanes; ++e) edge += is[e];
+    for (int m = 0; m < 3 * kPlaneLanes; ++m) jsum += js[kEdgeLanes + m];
+    long long low = LLONG_MAX, high = LLONG_MIN;
+    for (int o = 0; o < 4; ++o) {
+        long long sum = edge;
+        for (int m = 0; m < 3 * kPlaneLanes; ++m) sum += is[kEdgeLanes + o * 3 * kPlaneLanes + m];
+        low = std::min(low, sum);
+        high = std::max(high, sum);
+    }
+    m_isum[2 * kk] = low;
+    m_isum[2 * kk + 1] = high;
+    m_jsum[kk] = edge + jsum;
+    m_indexed = false;
 }
 
 namespace {
@@ -169,10 +199,45 @@ inline int DistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
     return K::Distance(s.ISide(i), s.JSide(j), cap);
 }
 
+// Scans the sorted images outward from source i's sums, nearest sums first,
+// and stops on each side where the sums leave the window in which a distance
+// below the limit is still possible. visit(j, limit) returns the new limit.
+template <class Visit>
+void ScanWindow(const PackedSignatures& s, int i, int cap, Visit visit) {
+    const std::vector<long long>& sums = s.SortedJSums();
+    const std::vector<int>& order = s.SortedImages();
+    const long long low = s.ISumLow(i), high = s.ISumHigh(i);
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(sums.size());
+    std::ptrdiff_t up = std::lower_bound(sums.begin(), sums.end(), low) - sums.begin();
+    std::ptrdiff_t down = up - 1;
+    long long limit = cap;
+    for (;;) {
+        const bool canUp = up < n && sums[static_cast<std::size_t>(up)] - high < limit;
+        const bool canDown = down >= 0 && low - sums[static_cast<std::size_t>(down)] < limit;
+        if (!canUp && !canDown) return;
+        const bool takeUp =
+            canUp && (!canDown || sums[static_cast<std::size_t>(up)] - high <= low - sums[static_cast<std::size_t>(down)]);
+        const int j = order[static_cast<std::size_t>(takeUp ? up++ : down--)];
+        if (j != i) limit = visit(j, static_cast<int>(std::min<long long>(limit, INT_MAX)));
+    }
+}
+
 template <class K>
 void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap) {
-    // A tile of j stays in the second-level cache while every i of the range
-    // meets it, so each j is fetched from memory once per range, not per i.
+    if (s.Indexed() && count == s.Capacity()) {
+        for (int i = iBegin; i < iEnd; ++i) {
+            int best = INT_MAX;
+            ScanWindow(s, i, cap, [&](int j, int limit) {
+                const int d = DistanceBelow<K>(s, i, j, limit);
+                if (d < best) best = d;
+                return std::min(limit, best);
+            });
+            out[i - iBegin] = best;
+        }
+        return;
+    }
+    // Without the index: a tile of j stays in the second-level cache while
+    // every i of the range meets it.
     constexpr int kTile = 128;
     for (int i = iBegin; i < iEnd; ++i) out[i - iBegin] = INT_MAX;
     for (int j0 = 0; j0 < count; j0 += kTile) {
@@ -190,6 +255,16 @@ void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd
 
 template <class K>
 void RowDistancesWith(const PackedSignatures& s, int count, int i, int* out, int cap) {
+    if (s.Indexed() && count == s.Capacity()) {
+        // Outside the window every distance is at least cap.
+        for (int j = 0; j < count; ++j)
+            if (j != i) out[j] = cap;
+        ScanWindow(s, i, cap, [&](int j, int limit) {
+            out[j] = DistanceBelow<K>(s, i, j, cap);
+            return limit;
+        });
+        return;
+    }
     for (int j = 0; j < count; ++j)
         if (j != i) out[j] = DistanceBelow<K>(s, i, j, cap);
 }

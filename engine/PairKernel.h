@@ -17,6 +17,12 @@ namespace tessara {
 // six blocks of ten compared bins per plane (18 lanes, padded to 24). Since
 // sum |a - b| >= |sum a - sum b| over every block, the edge distance plus the
 // smallest block-sum distance over the alignments never exceeds the distance.
+//
+// With BuildIndex, the images are also sorted by the sum of their j side's
+// lanes. For any alignment the distance is at least |sum of i's lanes - sum of
+// j's lanes|, so a source need only look at the images whose sum lies within
+// the distance it still has to beat: it scans outward from its own sums and
+// stops where the sorted sums leave that window.
 class PackedSignatures {
 public:
     static constexpr int kEdgeLanes = 16;
@@ -30,6 +36,9 @@ public:
     void Reset(int capacity);
     // Packs image k from its 768-counter row.
     void Set(int k, const std::uint32_t* row);
+    // Sorts the images by their sums, once every image is set.
+    void BuildIndex();
+    bool Indexed() const { return m_indexed; }
     int Capacity() const { return m_capacity; }
 
     const std::int32_t* ISide(int k) const { return m_i.data() + static_cast<std::size_t>(k) * kISide; }
@@ -37,9 +46,20 @@ public:
     const std::int32_t* IBound(int k) const { return m_ib.data() + static_cast<std::size_t>(k) * kIBound; }
     const std::int32_t* JBound(int k) const { return m_jb.data() + static_cast<std::size_t>(k) * kJBound; }
 
+    // Sums of image k's lanes: as the first of a pair, the smallest and the
+    // largest over the four alignments; as the second.
+    long long ISumLow(int k) const { return m_isum[2 * static_cast<std::size_t>(k)]; }
+    long long ISumHigh(int k) const { return m_isum[2 * static_cast<std::size_t>(k) + 1]; }
+    // The index: j sums in ascending order, and the image at each position.
+    const std::vector<long long>& SortedJSums() const { return m_sortedJSum; }
+    const std::vector<int>& SortedImages() const { return m_order; }
+
 private:
     int m_capacity = 0;
+    bool m_indexed = false;
     std::vector<std::int32_t> m_i, m_j, m_ib, m_jb;
+    std::vector<long long> m_isum, m_jsum, m_sortedJSum;
+    std::vector<int> m_order;
 };
 
 // PairDistance of images i and j, exactly.

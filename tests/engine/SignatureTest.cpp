@@ -160,7 +160,9 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
             }
         packed.Set(k, rows[k].data());
     }
-    for (bool portable : {false, true}) {
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool portable = pass % 2 == 1;
+        if (pass == 2) packed.BuildIndex();  // the last two passes scan the sorted sums
         ForcePortablePairKernel(portable);
         for (int cap : {INT_MAX, kZeroRateDistance, 5000}) {
             std::vector<int> mins(n);
