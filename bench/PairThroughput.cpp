@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
         packed.Set(k, row.data());
     }
 
+    if (std::getenv("TESSARA_PAIR_INDEX")) packed.BuildIndex();
     std::vector<int> out(static_cast<std::size_t>(n));
     const double pairs = static_cast<double>(n) * (n - 1);
     std::printf("images\t%d\nphotographs\t%zu\nkernel\t%s\n", n, photos.size(), PairKernelName());
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     int rated = 0;
     for (int v : out) rated += MatchRate(v) > 0;
     std::printf("sources_with_nonzero_best_rate\t%d\n", rated);
+    // The full kernel on every pair of a subset: no index, no cap.
     const int sub = std::min(n, 3000);
     std::vector<int> full(static_cast<std::size_t>(sub));
     const double secs = TimePairs(packed, sub, 1, INT_MAX, full);

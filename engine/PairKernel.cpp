@@ -224,20 +224,9 @@ void ScanWindow(const PackedSignatures& s, int i, int cap, Visit visit) {
 
 template <class K>
 void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap) {
-    if (s.Indexed() && count == s.Capacity()) {
-        for (int i = iBegin; i < iEnd; ++i) {
-            int best = INT_MAX;
-            ScanWindow(s, i, cap, [&](int j, int limit) {
-                const int d = DistanceBelow<K>(s, i, j, limit);
-                if (d < best) best = d;
-                return std::min(limit, best);
-            });
-            out[i - iBegin] = best;
-        }
-        return;
-    }
-    // Without the index: a tile of j stays in the second-level cache while
-    // every i of the range meets it.
+    // A tile of j stays in the second-level cache while every i of the range
+    // meets it. (Scanning the sorted sums per source, as rows do, loses that
+    // reuse and is slower when most sources have look-alikes.)
     constexpr int kTile = 128;
     for (int i = iBegin; i < iEnd; ++i) out[i - iBegin] = INT_MAX;
     for (int j0 = 0; j0 < count; j0 += kTile) {

@@ -20,9 +20,9 @@ namespace tessara {
 //
 // With BuildIndex, the images are also sorted by the sum of their j side's
 // lanes. For any alignment the distance is at least |sum of i's lanes - sum of
-// j's lanes|, so a source need only look at the images whose sum lies within
-// the distance it still has to beat: it scans outward from its own sums and
-// stops where the sorted sums leave that window.
+// j's lanes|, so a row of one source need only look at the images whose sum
+// lies within the cap: it scans outward from its own sums and stops where the
+// sorted sums leave that window.
 class PackedSignatures {
 public:
     static constexpr int kEdgeLanes = 16;
