@@ -359,6 +359,15 @@ private slots:
         doc.FillInfoList(&list, doc.m_imageInfo, status);
         QVERIFY(list.topLevelItemCount() > 7);
         for (int i = 7; i < list.topLevelItemCount(); ++i) QVERIFY(!list.topLevelItem(i)->text(1).isEmpty());
+
+        // ISO speed shows as a number, not as the table's hexadecimal digits.
+        const QString canon = dir + "/Canon_40D.jpg";
+        if (!QFileInfo(canon).isFile()) return;
+        CTessaraDoc doc2;
+        doc2.FillInfoList(&list, doc2.m_imageInfo, doc2.LoadImageInfo(canon.toStdString()));
+        const auto iso = list.findItems(QStringLiteral("ISO感度"), Qt::MatchExactly, 0);
+        QCOMPARE(iso.size(), 1);
+        QCOMPARE(iso.front()->text(1), QString("100"));
     }
 };
 
