@@ -207,3 +207,45 @@ inline int CallProgress(spi_progress_callback cb, int32_t done, int32_t total, i
     } catch (...) {                          \
         return SPI_INTERNAL_ERROR;           \
     }
+
+// The four entry points of a decoder plug-in whose translation unit defines
+// kTexts (four info texts), ReadInfo (data, size, info) and Decode (data,
+// size, info handle slot, bits handle slot). IS_FORMAT (data, size) tells the
+// format by its first bytes; HEAD_BYTES of the host's head buffer are enough.
+#define SPI_DEFINE_DECODER_ENTRY_POINTS(IS_FORMAT, HEAD_BYTES)                                                     \
+    extern "C" {                                                                                                    \
+    SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {                                  \
+        return InfoText(infono, buf, buflen, kTexts, 4);                                                            \
+    }                                                                                                               \
+    SPI_EXPORT int32_t IsSupported(const char*, const void* dw) {                                                  \
+        return dw && IS_FORMAT(static_cast<const uint8_t*>(dw), HEAD_BYTES) ? 1 : 0;                                \
+    }                                                                                                               \
+    SPI_EXPORT int32_t GetPictureInfo(const char* buf, int64_t len, uint32_t flag, spi_picture_info* info) {       \
+        SPI_GUARDED({                                                                                               \
+            if (!info) return SPI_INTERNAL_ERROR;                                                                   \
+            Input in;                                                                                               \
+            int r = in.Open(buf, len, flag);                                                                        \
+            if (r != SPI_OK) return r;                                                                              \
+            if (!IS_FORMAT(in.Data(), in.Size())) return SPI_NOT_SUPPORTED;                                         \
+            return ReadInfo(in.Data(), in.Size(), info);                                                            \
+        })                                                                                                          \
+    }                                                                                                               \
+    SPI_EXPORT int32_t GetPicture(const char* buf, int64_t len, uint32_t flag, spi_hlocal* pHBInfo, spi_hlocal* pHBm, \
+                                  spi_progress_callback cb, intptr_t lData) {                                       \
+        SPI_GUARDED({                                                                                               \
+            if (!pHBInfo || !pHBm) return SPI_INTERNAL_ERROR;                                                       \
+            if (CallProgress(cb, 0, 1, lData)) return SPI_ABORT;                                                    \
+            Input in;                                                                                               \
+            int r = in.Open(buf, len, flag);                                                                        \
+            if (r != SPI_OK) return r;                                                                              \
+            if (!IS_FORMAT(in.Data(), in.Size())) return SPI_NOT_SUPPORTED;                                         \
+            r = Decode(in.Data(), in.Size(), pHBInfo, pHBm);                                                        \
+            if (r == SPI_OK && CallProgress(cb, 1, 1, lData)) {                                                     \
+                *pHBInfo = spi_local_free(*pHBInfo);                                                                \
+                *pHBm = spi_local_free(*pHBm);                                                                      \
+                return SPI_ABORT;                                                                                   \
+            }                                                                                                       \
+            return r;                                                                                               \
+        })                                                                                                          \
+    }                                                                                                               \
+    }

@@ -183,44 +183,4 @@ int ReadInfo(const uint8_t* data, std::size_t size, spi_picture_info* out) {
 
 }  // namespace
 
-extern "C" {
-
-SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
-    return InfoText(infono, buf, buflen, kTexts, 4);
-}
-
-SPI_EXPORT int32_t IsSupported(const char*, const void* dw) {
-    return dw && IsTiff(static_cast<const uint8_t*>(dw), 4) ? 1 : 0;
-}
-
-SPI_EXPORT int32_t GetPictureInfo(const char* buf, int64_t len, uint32_t flag, spi_picture_info* info) {
-    SPI_GUARDED({
-        if (!info) return SPI_INTERNAL_ERROR;
-        Input in;
-        int r = in.Open(buf, len, flag);
-        if (r != SPI_OK) return r;
-        if (!IsTiff(in.Data(), in.Size())) return SPI_NOT_SUPPORTED;
-        return ReadInfo(in.Data(), in.Size(), info);
-    })
-}
-
-SPI_EXPORT int32_t GetPicture(const char* buf, int64_t len, uint32_t flag, spi_hlocal* pHBInfo, spi_hlocal* pHBm,
-                              spi_progress_callback cb, intptr_t lData) {
-    SPI_GUARDED({
-        if (!pHBInfo || !pHBm) return SPI_INTERNAL_ERROR;
-        if (CallProgress(cb, 0, 1, lData)) return SPI_ABORT;
-        Input in;
-        int r = in.Open(buf, len, flag);
-        if (r != SPI_OK) return r;
-        if (!IsTiff(in.Data(), in.Size())) return SPI_NOT_SUPPORTED;
-        r = Decode(in.Data(), in.Size(), pHBInfo, pHBm);
-        if (r == SPI_OK && CallProgress(cb, 1, 1, lData)) {
-            *pHBInfo = spi_local_free(*pHBInfo);
-            *pHBm = spi_local_free(*pHBm);
-            return SPI_ABORT;
-        }
-        return r;
-    })
-}
-
-}  // extern "C"
+SPI_DEFINE_DECODER_ENTRY_POINTS(IsTiff, 4)
