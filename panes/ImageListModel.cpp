@@ -46,7 +46,7 @@ QPixmap DrawImageIcon(int size) {
 }  // namespace
 
 CImageListModel::CImageListModel(bool candidates, QObject* parent)
-    : QAbstractTableModel(parent), m_candidates(candidates), m_thumbs(kThumbCacheCells) {}
+    : CRowTableModel(parent), m_candidates(candidates), m_thumbs(kThumbCacheCells) {}
 
 void CImageListModel::SetViewMode(int mode) {
     if (mode == m_mode) return;
@@ -85,26 +85,7 @@ void CImageListModel::MarkDeleted(int r) {
 
 void CImageListModel::SortRows(const std::function<bool(const ImageListRow&, const ImageListRow&)>& less) {
     if (m_rows.size() < 2) return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return less(m_rows[static_cast<std::size_t>(a)], m_rows[static_cast<std::size_t>(b)]);
-    });
-    std::vector<int> newPos(order.size());
-    std::vector<ImageListRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        newPos[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
-    }
-    m_rows = std::move(sorted);
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& i : from) to << index(newPos[static_cast<std::size_t>(i.row())], i.column());
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    SortRowsStably(m_rows, less);
 }
 
 void CImageListModel::DropPictures() { m_thumbs.clear(); }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "panes/RowTableModel.h"
+
 namespace tessara {
 
 class ThumbnailStore;
@@ -27,7 +29,7 @@ struct ImageListRow {
     bool deleted = false;
 };
 
-class CImageListModel : public QAbstractTableModel {
+class CImageListModel : public CRowTableModel {
     Q_OBJECT
 public:
     // candidates: two columns (path, match rate) instead of one.

@@ -58,7 +58,7 @@ QPixmap RowThumbnail(const ToolRow& row) {
 // ---- Model -----------------------------------------------------------------
 
 CToolListModel::CToolListModel(QStringList headers, QObject* parent)
-    : QAbstractTableModel(parent), m_headers(std::move(headers)) {}
+    : CRowTableModel(parent), m_headers(std::move(headers)) {}
 
 int CToolListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -144,26 +144,7 @@ void CToolListModel::RemoveRows(std::vector<int> rows) {
 }
 
 void CToolListModel::Sort(const std::function<bool(const ToolRow&, const ToolRow&)>& less) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return less(m_rows[static_cast<std::size_t>(a)], m_rows[static_cast<std::size_t>(b)]);
-    });
-    std::vector<int> newPos(order.size());
-    std::vector<ToolRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        newPos[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
-    }
-    m_rows = std::move(sorted);
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& i : from) to << index(newPos[static_cast<std::size_t>(i.row())], i.column());
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    SortRowsStably(m_rows, less);
 }
 
 // ---- Widget ----------------------------------------------------------------

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+
+#include "panes/RowTableModel.h"
 #include <QCache>
 #include <QIcon>
 #include <QListView>
@@ -53,7 +55,7 @@ QPixmap RowThumbnail(const ToolRow& row);
 // The cell of encoded thumbnail bytes with the mark (-1 none); null when damaged.
 QImage MarkedCell(const ThumbnailStore::Encoded& thumb, int mark);
 
-class CToolListModel : public QAbstractTableModel {
+class CToolListModel : public CRowTableModel {
     Q_OBJECT
 public:
     explicit CToolListModel(QStringList headers, QObject* parent = nullptr);
