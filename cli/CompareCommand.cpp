@@ -172,6 +172,7 @@ int RunCompareCommand(int argc, char** argv) {
     ConsoleTarget target(::isatty(2) == 1);
     PrepareEngine(engine, options, target);
     engine.m_singleSource = 0;
+    engine.m_keepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
     engine.RunComparison();
     if (options.common.verbose) ReportSkipped(engine);
 
@@ -224,6 +225,7 @@ int RunSimilarCommand(int argc, char** argv) {
     ConsoleTarget target(::isatty(2) == 1);
     PrepareEngine(engine, options, target);
     engine.m_singleSource = 1;
+    engine.m_keepThreshold = options.threshold;
     engine.RunComparison();
     if (options.common.verbose) ReportSkipped(engine);
     if (engine.m_decodedNames.empty() || engine.m_decodedNames.front() != reference)

@@ -169,6 +169,8 @@ int CMatchEngine::RunComparison() {
     m_inputCount = static_cast<int>(m_inputFiles.size());
     m_signatures.assign(static_cast<std::size_t>(m_inputCount) * kSignatureCounters, 0);
     m_packed.Reset(0);
+    m_kept.clear();
+    m_keptThreshold = 0;
 
     if (!ExamineFiles(text)) {
         SendStatus(kStatusCancelled, text);
@@ -224,6 +226,13 @@ void CMatchEngine::ComparePairs(std::string& text) {
     constexpr int kBlock = 128;
     const int blocks = (m + kBlock - 1) / kBlock;
     std::vector<int> minDistance(static_cast<std::size_t>(m), INT_MAX);
+    // Pairs at or above the keep threshold are kept while they are computed,
+    // as long as they stay few enough to hold.
+    constexpr std::size_t kMaxKeptPairs = 64u << 20;
+    const int keepThreshold = std::clamp(m_keepThreshold, 0, 100);
+    const int keepBelow = keepThreshold > 0 ? ThresholdDistance(keepThreshold) : 0;
+    std::vector<std::vector<PairHit>> hits(keepBelow > 0 ? static_cast<std::size_t>(m) : 0);
+    std::atomic<std::size_t> keptPairs{0};
     std::vector<char> done(static_cast<std::size_t>(blocks), 0);
     std::mutex mutex;
     std::condition_variable blockDone;
@@ -234,7 +243,12 @@ void CMatchEngine::ComparePairs(std::string& text) {
             const int b = nextBlock.fetch_add(1);
             if (b >= blocks) return;
             const int begin = b * kBlock, end = std::min(m, begin + kBlock);
-            MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance);
+            const bool keep = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs;
+            MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance, keep ? keepBelow : 0,
+                         keep ? hits.data() + begin : nullptr);
+            std::size_t added = 0;
+            for (int i = begin; i < end && keep; ++i) added += hits[static_cast<std::size_t>(i)].size();
+            keptPairs += added;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done[static_cast<std::size_t>(b)] = 1;
@@ -261,6 +275,19 @@ void CMatchEngine::ComparePairs(std::string& text) {
         SendProgress(text);
     }
     for (std::thread& t : pool) t.join();
+
+    // Every block kept its pairs, or the kept pairs are given up as a whole.
+    m_kept.assign(hits.size(), {});
+    m_keptThreshold = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs ? keepThreshold : 0;
+    if (m_keptThreshold == 0) {
+        m_kept.clear();
+        return;
+    }
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        m_kept[i].reserve(hits[i].size());
+        for (const PairHit& h : hits[i]) m_kept[i].push_back({MatchRate(h.distance), h.index});
+        std::vector<PairHit>().swap(hits[i]);
+    }
 }
 
 const std::uint32_t* CMatchEngine::SignatureRow(int k) const {
@@ -277,6 +304,11 @@ std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex, int threshold)
     std::vector<CCandidate> out;
     const int n = m_packed.Capacity();
     if (sourceIndex < 0 || sourceIndex >= n) return out;
+    if (m_keptThreshold > 0 && threshold >= m_keptThreshold && static_cast<std::size_t>(sourceIndex) < m_kept.size()) {
+        for (const CCandidate& c : m_kept[static_cast<std::size_t>(sourceIndex)])
+            if (ReachesThreshold(c.rate, threshold)) out.push_back(c);
+        return out;
+    }
     // Distances from the cap on need not be exact: their rates are 0, or below the threshold.
     const int cap = std::min(kZeroRateDistance, ThresholdDistance(threshold));
     std::vector<int> distances(static_cast<std::size_t>(n), 0);

@@ -57,6 +57,10 @@ public:
     std::vector<std::string> m_inputFiles;
     // Threads for decoding and comparing: 0 = one per core.
     int m_threads = 0;
+    // The comparison phase keeps every pair whose rate reaches this threshold
+    // (whole percent, 1..100; 0 keeps none), so that candidate lists at or
+    // above it need no recomputation. Lower thresholds are recomputed.
+    int m_keepThreshold = 0;
     // Niceness of the worker's threads (0 normal; higher gives way to other programs).
     int m_niceness = 0;
     // Plug-in folders for the worker's decoders; empty = the program's own.
@@ -103,6 +107,9 @@ private:
 
     std::vector<std::uint32_t> m_signatures;  // m_inputCount rows of 768 counters
     PackedSignatures m_packed;
+    // Pairs kept by the comparison phase, per source, when m_keptThreshold > 0.
+    std::vector<std::vector<CCandidate>> m_kept;
+    int m_keptThreshold = 0;
 };
 
 }  // namespace tessara

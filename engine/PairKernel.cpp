@@ -223,7 +223,8 @@ void ScanWindow(const PackedSignatures& s, int i, int cap, Visit visit) {
 }
 
 template <class K>
-void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap) {
+void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow,
+                      std::vector<PairHit>* keep) {
     // A tile of j stays in the second-level cache while every i of the range
     // meets it. (Scanning the sorted sums per source, as rows do, loses that
     // reuse and is slower when most sources have look-alikes.)
@@ -233,9 +234,13 @@ void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd
         const int j1 = std::min(count, j0 + kTile);
         for (int i = iBegin; i < iEnd; ++i) {
             int& best = out[i - iBegin];
+            std::vector<PairHit>* kept = keep ? &keep[i - iBegin] : nullptr;
             for (int j = j0; j < j1; ++j) {
                 if (i == j) continue;
-                const int d = DistanceBelow<K>(s, i, j, std::min(best, cap));
+                // Exact below the best so far (or the cap), and below the keep limit.
+                const int limit = std::max(keepBelow, std::min(best, cap));
+                const int d = DistanceBelow<K>(s, i, j, limit);
+                if (d < keepBelow) kept->push_back({j, d});
                 if (d < best) best = d;
             }
         }
@@ -268,11 +273,13 @@ int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
     return UseAvx2() ? DistanceBelow<Avx2Kernel>(s, i, j, cap) : DistanceBelow<PortableKernel>(s, i, j, cap);
 }
 
-void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap) {
+void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow,
+                  std::vector<PairHit>* keep) {
+    if (!keep) keepBelow = 0;
     if (UseAvx2()) {
-        MinDistancesWith<Avx2Kernel>(s, count, iBegin, iEnd, out, cap);
+        MinDistancesWith<Avx2Kernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
     } else {
-        MinDistancesWith<PortableKernel>(s, count, iBegin, iEnd, out, cap);
+        MinDistancesWith<PortableKernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
     }
 }
 

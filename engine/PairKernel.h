@@ -62,6 +62,12 @@ private:
     std::vector<int> m_order;
 };
 
+// A pair found below a distance: the second image and the exact distance.
+struct PairHit {
+    int index;
+    int distance;
+};
+
 // PairDistance of images i and j, exactly.
 int PackedPairDistance(const PackedSignatures& s, int i, int j);
 
@@ -71,8 +77,11 @@ int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap);
 
 // For every i in [iBegin, iEnd): the smallest PairDistance(i, j) over j in
 // [0, count), j != i, when it is below cap; otherwise a value >= cap
-// (INT_MAX when no pair was computed).
-void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap);
+// (INT_MAX when no pair was computed). With keep (one vector per i of the
+// range), also every j whose distance is below keepBelow, in ascending j,
+// with its exact distance.
+void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow = 0,
+                  std::vector<PairHit>* keep = nullptr);
 
 // For one i: PairDistance(i, j) for every j in [0, count) when below cap,
 // else a value >= cap (out[i] is left alone).

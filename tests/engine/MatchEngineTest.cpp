@@ -81,6 +81,7 @@ TEST(MatchEngine, NormalRunKeepsImageNumbersDenseAndInInputOrder) {
     }
     for (int threads : {1, 4}) {
         EngineRun run(files, 0, threads);
+        run.engine.m_keepThreshold = threads == 4 ? 50 : 0;  // kept pairs must give the same lists
         run.Go();
         EXPECT_EQ(run.Codes(), (Codes{{S, 100}, {S, 101}, {P, 14}, {S, 100}, {S, 101}, {P, 14}, {S, 100}, {S, 101},
                                       {P, 28}, {S, 100}, {S, 101}, {P, 42}, {S, 100}, {S, 101}, {P, 57}, {S, 100},
