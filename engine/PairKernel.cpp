@@ -18,6 +18,7 @@ void PackedSignatures::Reset(int capacity) {
     m_j.assign(n * kJSide, 0);
     m_ib.assign(n * kIBound, 0);
     m_jb.assign(n * kJBound, 0);
+    m_jbGroups.assign((n + 7) / 8 * kGroupRows * 8, 0);
     m_isum.assign(2 * n, 0);
     m_jsum.assign(n, 0);
     m_sortedJSum.clear();
@@ -65,6 +66,9 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
             jb[p * 6 + b] = sum;
         }
     }
+    std::int32_t* group = m_jbGroups.data() + kk / 8 * kGroupRows * 8 + kk % 8;
+    for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
+    for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
     long long edge = 0, jsum = 0;
     for (int e = 0; e < kEdgeLanes; ++e) edge += is[e];
     for (int m = 0; m < 3 * kPlaneLanes; ++m) jsum += js[kEdgeLanes + m];
@@ -175,6 +179,26 @@ TESSARA_AVX2 int DistanceAvx2(Lanes is, Lanes js, int cap) {
     return MinLane4(totals);
 }
 
+// Lower bounds of image i against the eight images of group g at once.
+TESSARA_AVX2 inline __m256i GroupBoundAvx2(Lanes is, Lanes ib, Lanes group) {
+    __m256i edge = _mm256_setzero_si256();
+    for (int e = 0; e < 12; ++e) {
+        const __m256i d = _mm256_sub_epi32(_mm256_set1_epi32(is[e]), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 8 * e)));
+        edge = _mm256_add_epi32(edge, _mm256_abs_epi32(d));
+    }
+    __m256i best = _mm256_set1_epi32(INT_MAX);
+    for (int o = 0; o < 4; ++o) {
+        __m256i acc = edge;
+        for (int b = 0; b < 18; ++b) {
+            const __m256i d = _mm256_sub_epi32(_mm256_set1_epi32(ib[o * B + b]),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 8 * (12 + b))));
+            acc = _mm256_add_epi32(acc, _mm256_abs_epi32(d));
+        }
+        best = _mm256_min_epi32(best, acc);
+    }
+    return best;
+}
+
 bool UseAvx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2 && !g_forcePortable;
@@ -242,6 +266,35 @@ void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd
                 const int d = DistanceBelow<K>(s, i, j, limit);
                 if (d < keepBelow) kept->push_back({j, d});
                 if (d < best) best = d;
+            }
+        }
+    }
+}
+
+// The same with the bounds of eight j at a time (tiles start at multiples of 8).
+template <>
+TESSARA_AVX2 void MinDistancesWith<Avx2Kernel>(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out,
+                                               int cap, int keepBelow, std::vector<PairHit>* keep) {
+    constexpr int kTile = 128;
+    alignas(32) int bounds[8];
+    for (int i = iBegin; i < iEnd; ++i) out[i - iBegin] = INT_MAX;
+    for (int j0 = 0; j0 < count; j0 += kTile) {
+        const int j1 = std::min(count, j0 + kTile);
+        for (int i = iBegin; i < iEnd; ++i) {
+            int& best = out[i - iBegin];
+            std::vector<PairHit>* kept = keep ? &keep[i - iBegin] : nullptr;
+            Lanes is = s.ISide(i), ib = s.IBound(i);
+            for (int g0 = j0; g0 < j1; g0 += 8) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), GroupBoundAvx2(is, ib, s.JBoundGroup(g0 / 8)));
+                const int g1 = std::min(j1, g0 + 8);
+                for (int j = g0; j < g1; ++j) {
+                    if (i == j) continue;
+                    const int limit = std::max(keepBelow, std::min(best, cap));
+                    const int bound = bounds[j - g0];
+                    const int d = bound >= limit ? bound : DistanceAvx2(is, s.JSide(j), limit);
+                    if (d < keepBelow) kept->push_back({j, d});
+                    if (d < best) best = d;
+                }
             }
         }
     }

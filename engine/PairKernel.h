@@ -45,6 +45,10 @@ public:
     const std::int32_t* JSide(int k) const { return m_j.data() + static_cast<std::size_t>(k) * kJSide; }
     const std::int32_t* IBound(int k) const { return m_ib.data() + static_cast<std::size_t>(k) * kIBound; }
     const std::int32_t* JBound(int k) const { return m_jb.data() + static_cast<std::size_t>(k) * kJBound; }
+    // The j-side bound lanes of images 8g..8g+7 side by side: row r holds
+    // lane r (12 edge values, then the 18 block sums) of each of the eight.
+    static constexpr int kGroupRows = 30;
+    const std::int32_t* JBoundGroup(int g) const { return m_jbGroups.data() + static_cast<std::size_t>(g) * kGroupRows * 8; }
 
     // Sums of image k's lanes: as the first of a pair, the smallest and the
     // largest over the four alignments; as the second.
@@ -57,7 +61,7 @@ public:
 private:
     int m_capacity = 0;
     bool m_indexed = false;
-    std::vector<std::int32_t> m_i, m_j, m_ib, m_jb;
+    std::vector<std::int32_t> m_i, m_j, m_ib, m_jb, m_jbGroups;
     std::vector<long long> m_isum, m_jsum, m_sortedJSum;
     std::vector<int> m_order;
 };

@@ -146,7 +146,7 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
     // Signatures from near-identical to unrelated, so that the lower bound and
     // the early stop both decide some pairs.
     std::mt19937 rnd(11);
-    const int n = 48;
+    const int n = 45;  // not a multiple of the kernel's groups of eight
     std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
     PackedSignatures packed;
     packed.Reset(n);
