@@ -19,6 +19,7 @@ void PackedSignatures::Reset(int capacity) {
     m_ib.assign(n * kIBound, 0);
     m_jb.assign(n * kJBound, 0);
     m_jbGroups.assign((n + 7) / 8 * kGroupRows * 8, 0);
+    m_iplane.assign(n * 12, 0);
     m_isum.assign(2 * n, 0);
     m_jsum.assign(n, 0);
     m_sortedJSum.clear();
@@ -69,6 +70,16 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
     std::int32_t* group = m_jbGroups.data() + kk / 8 * kGroupRows * 8 + kk % 8;
     for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
     for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
+    for (int p = 0; p < 3; ++p) {
+        std::int32_t jsumP = 0;
+        for (int b = 0; b < 6; ++b) jsumP += jb[p * 6 + b];
+        group[(30 + p) * 8] = jsumP;
+        for (int o = 0; o < 4; ++o) {
+            std::int32_t isumP = 0;
+            for (int b = 0; b < 6; ++b) isumP += ib[o * kBoundLanes + p * 6 + b];
+            m_iplane[kk * 12 + o * 3 + p] = isumP;
+        }
+    }
     long long edge = 0, jsum = 0;
     for (int e = 0; e < kEdgeLanes; ++e) edge += is[e];
     for (int m = 0; m < 3 * kPlaneLanes; ++m) jsum += js[kEdgeLanes + m];
@@ -179,21 +190,35 @@ TESSARA_AVX2 int DistanceAvx2(Lanes is, Lanes js, int cap) {
     return MinLane4(totals);
 }
 
-// Lower bounds of image i against the eight images of group g at once.
-TESSARA_AVX2 inline __m256i GroupBoundAvx2(Lanes is, Lanes ib, Lanes group) {
+TESSARA_AVX2 inline __m256i AbsDiffBroadcast(__m256i acc, std::int32_t a, Lanes b) {
+    const __m256i d = _mm256_sub_epi32(_mm256_set1_epi32(a), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+    return _mm256_add_epi32(acc, _mm256_abs_epi32(d));
+}
+
+// The edge part of the distances of image i to the eight images of a group.
+TESSARA_AVX2 inline __m256i GroupEdgeAvx2(Lanes is, Lanes group) {
     __m256i edge = _mm256_setzero_si256();
-    for (int e = 0; e < 12; ++e) {
-        const __m256i d = _mm256_sub_epi32(_mm256_set1_epi32(is[e]), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 8 * e)));
-        edge = _mm256_add_epi32(edge, _mm256_abs_epi32(d));
-    }
+    for (int e = 0; e < 12; ++e) edge = AbsDiffBroadcast(edge, is[e], group + 8 * e);
+    return edge;
+}
+
+// A coarse bound: the edge part plus, per plane, |sum of i's blocks - sum of j's|.
+TESSARA_AVX2 inline __m256i GroupCoarseBoundAvx2(__m256i edge, Lanes iplane, Lanes group) {
     __m256i best = _mm256_set1_epi32(INT_MAX);
     for (int o = 0; o < 4; ++o) {
         __m256i acc = edge;
-        for (int b = 0; b < 18; ++b) {
-            const __m256i d = _mm256_sub_epi32(_mm256_set1_epi32(ib[o * B + b]),
-                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 8 * (12 + b))));
-            acc = _mm256_add_epi32(acc, _mm256_abs_epi32(d));
-        }
+        for (int p = 0; p < 3; ++p) acc = AbsDiffBroadcast(acc, iplane[o * 3 + p], group + 8 * (30 + p));
+        best = _mm256_min_epi32(best, acc);
+    }
+    return best;
+}
+
+// Lower bounds of image i against the eight images of a group, from the edge part.
+TESSARA_AVX2 inline __m256i GroupBoundAvx2(__m256i edge, Lanes ib, Lanes group) {
+    __m256i best = _mm256_set1_epi32(INT_MAX);
+    for (int o = 0; o < 4; ++o) {
+        __m256i acc = edge;
+        for (int b = 0; b < 18; ++b) acc = AbsDiffBroadcast(acc, ib[o * B + b], group + 8 * (12 + b));
         best = _mm256_min_epi32(best, acc);
     }
     return best;
@@ -283,9 +308,17 @@ TESSARA_AVX2 void MinDistancesWith<Avx2Kernel>(const PackedSignatures& s, int co
         for (int i = iBegin; i < iEnd; ++i) {
             int& best = out[i - iBegin];
             std::vector<PairHit>* kept = keep ? &keep[i - iBegin] : nullptr;
-            Lanes is = s.ISide(i), ib = s.IBound(i);
+            Lanes is = s.ISide(i), ib = s.IBound(i), iplane = s.IPlaneSums(i);
             for (int g0 = j0; g0 < j1; g0 += 8) {
-                _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), GroupBoundAvx2(is, ib, s.JBoundGroup(g0 / 8)));
+                Lanes group = s.JBoundGroup(g0 / 8);
+                // The limit only falls within a group: a group whose coarse
+                // bounds all reach it now is done.
+                const int groupLimit = std::max(keepBelow, std::min(best, cap));
+                const __m256i edge = GroupEdgeAvx2(is, group);
+                const __m256i coarse = GroupCoarseBoundAvx2(edge, iplane, group);
+                if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(groupLimit), coarse))) == 0)
+                    continue;
+                _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), GroupBoundAvx2(edge, ib, group));
                 const int g1 = std::min(j1, g0 + 8);
                 for (int j = g0; j < g1; ++j) {
                     if (i == j) continue;

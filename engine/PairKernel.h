@@ -47,8 +47,10 @@ public:
     const std::int32_t* JBound(int k) const { return m_jb.data() + static_cast<std::size_t>(k) * kJBound; }
     // The j-side bound lanes of images 8g..8g+7 side by side: row r holds
     // lane r (12 edge values, then the 18 block sums) of each of the eight.
-    static constexpr int kGroupRows = 30;
+    static constexpr int kGroupRows = 33;  // then the 3 plane sums of the blocks
     const std::int32_t* JBoundGroup(int g) const { return m_jbGroups.data() + static_cast<std::size_t>(g) * kGroupRows * 8; }
+    // Image k's block sums added up per plane, for each alignment: [o * 3 + p].
+    const std::int32_t* IPlaneSums(int k) const { return m_iplane.data() + static_cast<std::size_t>(k) * 12; }
 
     // Sums of image k's lanes: as the first of a pair, the smallest and the
     // largest over the four alignments; as the second.
@@ -61,7 +63,7 @@ public:
 private:
     int m_capacity = 0;
     bool m_indexed = false;
-    std::vector<std::int32_t> m_i, m_j, m_ib, m_jb, m_jbGroups;
+    std::vector<std::int32_t> m_i, m_j, m_ib, m_jb, m_jbGroups, m_iplane;
     std::vector<long long> m_isum, m_jsum, m_sortedJSum;
     std::vector<int> m_order;
 };

@@ -190,6 +190,21 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
                 }
             }
         }
+        // Pairs kept below a limit: exactly those, in ascending j, with exact distances.
+        for (int keepBelow : {3000, 20000}) {
+            std::vector<int> mins(n);
+            std::vector<std::vector<PairHit>> kept(n);
+            MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
+            for (int i = 0; i < n; ++i) {
+                std::vector<std::pair<int, int>> expected, got;
+                for (int j = 0; j < n; ++j) {
+                    const int d = PairDistance(rows[i].data(), rows[j].data());
+                    if (j != i && d < keepBelow) expected.emplace_back(j, d);
+                }
+                for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
+                ASSERT_EQ(got, expected) << PairKernelName() << " keep below " << keepBelow << " i " << i;
+            }
+        }
     }
     ForcePortablePairKernel(false);
 }
