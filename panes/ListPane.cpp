@@ -173,9 +173,19 @@ void CListPane::OnBeginDrag() {
     if (!f.open(QIODevice::ReadOnly)) MarkFirstSelectedDeleted();
 }
 
-void CListPane::OnDoubleClick() {
+void CListPane::OnDoubleClick() { OpenFirstSelected(); }
+
+void CListPane::OpenFirstSelected() {
     const QString path = FirstSelectedPath();
     if (!path.isEmpty()) OpenWithShell(path);
+}
+
+void CListPane::DeleteSelection() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) return;
+    if (!MoveSelectionToRecycleBin(window(), SelectedPaths())) return;
+    for (int r : rows) m_model->MarkDeleted(r);
+    MarkFirstSelectedDeleted();
 }
 
 void CListPane::RunContextMenu(const QPoint& globalPos, const QList<QPair<int, const char*>>& entries) {

@@ -69,6 +69,11 @@ protected:
     // Marks the first selected row's source or candidate deleted (after a
     // drag moved its file away).
     virtual void MarkFirstSelectedDeleted() = 0;
+    // Opens the first selected file with its program.
+    void OpenFirstSelected();
+    // Moves the selected files to the trash (after the question), marks their
+    // rows and the first selected row's image deleted.
+    void DeleteSelection();
     // Runs a context menu of (command, text) entries through OnCmdMsg.
     void RunContextMenu(const QPoint& globalPos, const QList<QPair<int, const char*>>& entries);
     void SetSortIndicator(int column, bool ascending);

@@ -256,19 +256,6 @@ void CNameView::MarkSourceDeleted() {
 
 // ---- Commands -------------------------------------------------------------------------------
 
-void CNameView::OpenFirstSelected() {
-    const QString path = FirstSelectedPath();
-    if (!path.isEmpty()) OpenWithShell(path);
-}
-
-void CNameView::DeleteSelection() {
-    const QList<int> rows = SelectedRows();
-    if (rows.isEmpty()) return;
-    if (!MoveSelectionToRecycleBin(window(), SelectedPaths())) return;
-    for (int r : rows) m_model->MarkDeleted(r);
-    MarkSourceDeleted();
-}
-
 bool CNameView::OnCmdMsg(int id, CCmdUI* ui) {
     if (id != ID_SOURCE_SHOW && id != ID_SOURCE_DELETE) return false;
     if (ui) {

@@ -32,8 +32,6 @@ public:
     bool ShowSource(int row);
     void FillCandidates();
     void MarkSourceDeleted();
-    void OpenFirstSelected();
-    void DeleteSelection();
 
     CDlgCompareProgress* Progress() const { return m_pProgress; }
 

@@ -99,14 +99,6 @@ void CResultView::MarkCandidateDeleted() {
     doc->SetStatusText(2, QStringLiteral("候補:削除済み"));
 }
 
-void CResultView::DeleteSelection() {
-    const QList<int> rows = SelectedRows();
-    if (rows.isEmpty()) return;
-    if (!MoveSelectionToRecycleBin(window(), SelectedPaths())) return;
-    for (int r : rows) m_model->MarkDeleted(r);
-    MarkCandidateDeleted();
-}
-
 bool CResultView::OnCmdMsg(int id, CCmdUI* ui) {
     if (id != ID_CAND_SHOW && id != ID_RESULT_DELETE) return false;
     if (ui) {
@@ -114,8 +106,7 @@ bool CResultView::OnCmdMsg(int id, CCmdUI* ui) {
         return true;
     }
     if (id == ID_CAND_SHOW) {
-        const QString path = FirstSelectedPath();
-        if (!path.isEmpty()) OpenWithShell(path);
+        OpenFirstSelected();
     } else {
         DeleteSelection();
     }

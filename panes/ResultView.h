@@ -19,7 +19,6 @@ public:
     void Sort(int column);
     void ShowCandidate(int row);
     void MarkCandidateDeleted();
-    void DeleteSelection();
 
     int m_listReady = 0;
     // 1: the next click on the column sorts descending.
