@@ -2,6 +2,7 @@
 // all-pairs minimum the comparison phase runs.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -33,6 +34,21 @@ void BM_Signature64(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Signature64)->Arg(0)->Arg(1)->ArgName("shape");
+
+// The same from the working image, as the JPEG path hands it over (no resampling).
+void BM_SignatureFromWorkingImage(benchmark::State& state) {
+    PixelImage img = NoiseImage(64, 64, 1);
+    SignatureBuilder builder;
+    std::memcpy(builder.WorkingImage().data, img.data, static_cast<std::size_t>(img.size));
+    std::vector<std::uint32_t> row(kSignatureCounters);
+    const bool shape = state.range(0) == 1;
+    for (auto _ : state) {
+        std::fill(row.begin(), row.end(), 0);
+        builder.BuildFromWorkingImage(shape, row.data());
+        benchmark::DoNotOptimize(row.data());
+    }
+}
+BENCHMARK(BM_SignatureFromWorkingImage)->Arg(0)->Arg(1)->ArgName("shape");
 
 // Signatures shaped like those of photographs: colour mass spread over a few
 // dozen bins of each plane, totals between 4 x 3969 and 16 x 3969.

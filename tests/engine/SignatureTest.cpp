@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -58,18 +59,28 @@ TEST(Signature, UniformColourFillsOneBinPerPlane) {
 
 TEST(Signature, WindowLoopMatchesHistograms) {
     std::mt19937 rnd(7);
-    for (bool shape : {false, true}) {
-        // Few distinct values so that windows hold equal pixels often.
-        PixelImage img = MakeImage(97, 61, [&](int, int) {
-            return Rgb{static_cast<std::uint8_t>(rnd() % 6 * 40), static_cast<std::uint8_t>(rnd() % 3 * 90),
-                       static_cast<std::uint8_t>(rnd() % 256)};
-        });
-        SignatureBuilder b;
-        std::vector<std::uint32_t> row(kSignatureCounters, 0);
-        b.Build(img, shape, row.data());
-        EXPECT_EQ(row, HistogramSignature(b, shape)) << "shape " << shape;
-        for (int p = 0; p < 3; ++p)
-            for (int g = 128; g < 256; ++g) EXPECT_EQ(row[p * 256 + g], 0u);
+    auto byte = [&](int levels, int step) { return static_cast<std::uint8_t>(rnd() % levels * step); };
+    // Images whose windows hold equal pixels in every direction, rarely, or always.
+    const std::vector<std::pair<const char*, std::function<Rgb(int, int)>>> kinds = {
+        {"few levels", [&](int, int) { return Rgb{byte(6, 40), byte(3, 90), byte(256, 1)}; }},
+        {"noise", [&](int, int) { return Rgb{byte(256, 1), byte(256, 1), byte(256, 1)}; }},
+        {"flat", [](int, int) { return Rgb{9, 130, 255}; }},
+        {"stripes", [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 3), 7}; }},
+        {"diagonals", [](int x, int y) {
+             return Rgb{static_cast<std::uint8_t>((x + y) * 2), static_cast<std::uint8_t>((x + 200 - y) * 2),
+                        static_cast<std::uint8_t>((x / 2 + y / 3) % 3 * 100)};
+         }},
+    };
+    for (const auto& [name, pixel] : kinds) {
+        for (bool shape : {false, true}) {
+            PixelImage img = MakeImage(97, 61, pixel);
+            SignatureBuilder b;
+            std::vector<std::uint32_t> row(kSignatureCounters, 0);
+            b.Build(img, shape, row.data());
+            EXPECT_EQ(row, HistogramSignature(b, shape)) << name << ", shape " << shape;
+            for (int p = 0; p < 3; ++p)
+                for (int g = 128; g < 256; ++g) EXPECT_EQ(row[p * 256 + g], 0u);
+        }
     }
 }
 
@@ -91,6 +102,34 @@ TEST(Signature, ShapePlanesKeepTheirBorderAndSaturate) {
     EXPECT_EQ(b.Plane(6)[30 * 64 + 30], 0) << "flat area";
     EXPECT_EQ(b.Plane(6)[19 * 64 + 30], 0) << "negative values saturate to 0";
     EXPECT_EQ(b.Plane(6)[30 * 64 + 20], 255) << "inside the edge, 750 saturates to 255";
+}
+
+TEST(Signature, ShapePlanesMatchAPlainMedianAndLaplacian) {
+    std::mt19937 rnd(3);
+    for (int levels : {256, 5}) {
+        PixelImage img = MakeImage(64, 64, [&](int, int) {
+            auto v = [&] { return static_cast<std::uint8_t>(rnd() % levels * (255 / (levels - 1))); };
+            return Rgb{v(), v(), v()};
+        });
+        SignatureBuilder b;
+        std::vector<std::uint32_t> row(kSignatureCounters, 0);
+        b.Build(img, true, row.data());
+        for (int c = 0; c < 3; ++c)
+            for (int y = 1; y < 63; ++y)
+                for (int x = 1; x < 63; ++x) {
+                    std::vector<int> v;
+                    int sum = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            v.push_back(b.Plane(c)[(y + dy) * 64 + x + dx]);
+                            sum += b.Plane(3 + c)[(y + dy) * 64 + x + dx];
+                        }
+                    std::sort(v.begin(), v.end());
+                    ASSERT_EQ(b.Plane(3 + c)[y * 64 + x], v[4]) << levels << " " << c << " " << x << "," << y;
+                    const int lap = std::clamp(9 * b.Plane(3 + c)[y * 64 + x] - sum, 0, 255);
+                    ASSERT_EQ(b.Plane(6 + c)[y * 64 + x], lap) << levels << " " << c << " " << x << "," << y;
+                }
+    }
 }
 
 TEST(MatchRate, WorkedValues) {
