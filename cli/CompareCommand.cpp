@@ -156,6 +156,8 @@ void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarge
     engine.m_cancel = 0;
     engine.m_shapeFeatures = options.shape ? 1 : 0;
     engine.m_threads = options.common.jobs;
+    engine.m_normalThumbnails = 0;  // nothing here shows them
+    engine.m_singleThumbnails = 0;
 }
 
 }  // namespace
@@ -189,12 +191,17 @@ int RunCompareCommand(int argc, char** argv) {
         const std::size_t end = std::min(sources.size(), begin + chunk);
         std::atomic<std::size_t> next{begin};
         std::vector<std::thread> pool;
-        const int threads = std::max(1, std::min(engine.ThreadCount(), static_cast<int>(end - begin)));
+        // Kept pairs are only copied: no threads for them.
+        const int threads = engine.KeepsCandidates(options.threshold)
+                                ? 0
+                                : std::max(1, std::min(engine.ThreadCount(), static_cast<int>(end - begin)));
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([&] {
                 for (std::size_t k; (k = next++) < end;) lists[k - begin] = engine.Candidates(sources[k]->index, options.threshold);
             });
         for (std::thread& t : pool) t.join();
+        if (threads == 0)
+            for (std::size_t k = begin; k < end; ++k) lists[k - begin] = engine.Candidates(sources[k]->index, options.threshold);
         for (std::size_t k = begin; k < end; ++k)
             for (const CCandidate& c : lists[k - begin])
                 out.Pair(&sources[k]->path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);

@@ -59,7 +59,7 @@ struct CMatchEngine::Pipeline {
     Pipeline(CMatchEngine& engine, int threads)
         : m_engine(engine),
           m_count(engine.m_inputFiles.size()),
-          m_window(static_cast<std::size_t>(std::max(8, threads * 8))),
+          m_window(static_cast<std::size_t>(std::max(64, threads * 64))),
           m_slots(m_window),
           m_ready(std::make_unique<std::atomic<std::size_t>[]>(m_window)) {
         for (std::size_t i = 0; i < m_window; ++i) m_ready[i].store(0);
@@ -97,7 +97,7 @@ private:
         SignatureBuilder builder;
         SampledJpegDecoder sampled;
         PixelImage decoded(100, 100);
-        const bool thumbnails = m_engine.m_singleSource != 1 || m_engine.m_singleThumbnails == 1;
+        const bool thumbnails = m_engine.MakesThumbnails();
         const bool shape = m_engine.m_shapeFeatures == 1;
         for (;;) {
             const std::size_t k = m_next.fetch_add(1);
@@ -198,7 +198,7 @@ bool CMatchEngine::ExamineFiles(std::string& text) {
             text = name;
             SendStatus(kStatusFileName, text);
             if (slot.decoded) {
-                if (m_singleSource != 1 || m_singleThumbnails == 1) m_thumbnails.Append(std::move(slot.thumbnail));
+                if (MakesThumbnails()) m_thumbnails.Append(std::move(slot.thumbnail));
                 m_decodedNames.push_back(path);
                 std::copy(slot.signature.begin(), slot.signature.end(),
                           m_signatures.begin() + static_cast<std::ptrdiff_t>(m_decodedCount) * kSignatureCounters);
@@ -304,7 +304,7 @@ std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex, int threshold)
     std::vector<CCandidate> out;
     const int n = m_packed.Capacity();
     if (sourceIndex < 0 || sourceIndex >= n) return out;
-    if (m_keptThreshold > 0 && threshold >= m_keptThreshold && static_cast<std::size_t>(sourceIndex) < m_kept.size()) {
+    if (KeepsCandidates(threshold) && static_cast<std::size_t>(sourceIndex) < m_kept.size()) {
         for (const CCandidate& c : m_kept[static_cast<std::size_t>(sourceIndex)])
             if (ReachesThreshold(c.rate, threshold)) out.push_back(c);
         return out;

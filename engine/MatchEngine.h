@@ -54,6 +54,8 @@ public:
     // 1: single-source runs make thumbnails too (on the run's threads), for a
     // window that shows the candidates' thumbnails.
     int m_singleThumbnails = 0;
+    // 0: normal runs make no thumbnails either, for a front end that shows none.
+    int m_normalThumbnails = 1;
     std::vector<std::string> m_inputFiles;
     // Threads for decoding and comparing: 0 = one per core.
     int m_threads = 0;
@@ -92,6 +94,10 @@ public:
     // in ascending image number, with their exact rates; faster than all of them.
     std::vector<CCandidate> Candidates(int sourceIndex, int threshold) const;
 
+    // Whether this run makes thumbnails.
+    bool MakesThumbnails() const { return m_singleSource == 1 ? m_singleThumbnails == 1 : m_normalThumbnails != 0; }
+    // Whether Candidates (i, threshold) reads pairs kept by the run (fast) rather than computing a row.
+    bool KeepsCandidates(int threshold) const { return m_keptThreshold > 0 && threshold >= m_keptThreshold; }
     // Empties the results of normal runs and the thumbnails (the source list's reset).
     void ResetResults();
     // The number of worker threads a run would use.

@@ -203,13 +203,17 @@ TEST(MatchEngine, TwoImages) {
     TempDir dir;
     test::WriteGreyJpeg(dir.File("a.jpg"), 9, 9, 92);
     test::WriteGreyJpeg(dir.File("b.jpg"), 9, 9, 100);
-    EngineRun run({dir.File("a.jpg"), dir.File("b.jpg")});
-    run.Go();
-    ASSERT_EQ(run.engine.m_results.size(), 2u);
-    EXPECT_EQ(run.engine.Candidates(0).size(), 1u);
-    // Asymmetric: 92 against 100 rates 10000, 100 against 92 rates 0.
-    EXPECT_EQ(run.engine.m_results[0].bestRate, 10000);
-    EXPECT_EQ(run.engine.m_results[1].bestRate, 0);
+    for (int thumbnails : {1, 0}) {
+        EngineRun run({dir.File("a.jpg"), dir.File("b.jpg")});
+        run.engine.m_normalThumbnails = thumbnails;
+        run.Go();
+        ASSERT_EQ(run.engine.m_results.size(), 2u);
+        EXPECT_EQ(run.engine.Candidates(0).size(), 1u);
+        // Asymmetric: 92 against 100 rates 10000, 100 against 92 rates 0.
+        EXPECT_EQ(run.engine.m_results[0].bestRate, 10000);
+        EXPECT_EQ(run.engine.m_results[1].bestRate, 0);
+        EXPECT_EQ(run.engine.m_thumbnails.Count(), thumbnails == 1 ? 2 : 0);
+    }
 }
 
 TEST(ThumbnailStore, RoundTripKeepsFrameAndMargins) {
