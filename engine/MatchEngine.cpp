@@ -35,12 +35,30 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool CanOpen(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
+// A file opened for reading, with a stream buffer that holds most files whole.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path, std::vector<char>& buffer) : m_file(std::fopen(path.c_str(), "rb")) {
+        if (m_file) std::setvbuf(m_file, buffer.data(), _IOFBF, buffer.size());
+    }
+    ~InputFile() {
+        if (m_file) std::fclose(m_file);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::FILE* Stream() const { return m_file; }
+    // IsJpegFile on the open file; leaves it at its start.
+    bool IsJpeg() {
+        unsigned char head[2];
+        const std::size_t n = std::fread(head, 1, 2, m_file);
+        std::fseek(m_file, 0, SEEK_SET);
+        return CUtility::IsJpegHead(head, n) == 1;
+    }
+
+private:
+    std::FILE* m_file;
+};
 
 }  // namespace
 
@@ -97,6 +115,7 @@ private:
         SignatureBuilder builder;
         SampledJpegDecoder sampled;
         PixelImage decoded(100, 100);
+        std::vector<char> streamBuffer(kJpegStreamBuffer);
         const bool thumbnails = m_engine.MakesThumbnails();
         const bool shape = m_engine.m_shapeFeatures == 1;
         for (;;) {
@@ -109,10 +128,12 @@ private:
 
             Slot& result = m_slots[k % m_window];
             const std::string& path = m_engine.m_inputFiles[k];
-            result.opened = CanOpen(path);
-            if (result.opened && CUtility::IsJpegFile(path)) {
+            InputFile file(path, streamBuffer);
+            result.opened = file.Stream() != nullptr;
+            const bool jpeg = result.opened && file.IsJpeg();
+            if (jpeg) {
                 // JPEG: only the sampled rows are kept, never the whole picture.
-                if (sampled.Decode(path, builder.WorkingImage(), thumbnails) == 1) {
+                if (sampled.Decode(file.Stream(), builder.WorkingImage(), thumbnails) == 1) {
                     result.decoded = true;
                     builder.BuildFromWorkingImage(shape, result.signature.data());
                     if (thumbnails)

@@ -12,6 +12,12 @@ int SampledJpegDecoder::Decode(const std::string& path, PixelImage& work, bool w
     return DecodeJpegRows(path, *this);
 }
 
+int SampledJpegDecoder::Decode(std::FILE* file, PixelImage& work, bool withThumbnail) {
+    m_work = &work;
+    m_withThumbnail = withThumbnail;
+    return DecodeJpegRows(file, *this);
+}
+
 bool SampledJpegDecoder::Begin(int width, int height) {
     m_width = width;
     m_height = height;

@@ -12,10 +12,15 @@ namespace tessara {
 int CUtility::IsJpegFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
-    unsigned char head[3] = {0, 0, 0};
-    std::size_t n = std::fread(head, 1, 2, f);
+    unsigned char head[2] = {0, 0};
+    const std::size_t n = std::fread(head, 1, 2, f);
     std::fclose(f);
-    head[n < 2 ? n : 2] = 0;
+    return IsJpegHead(head, n);
+}
+
+int CUtility::IsJpegHead(const unsigned char* bytes, std::size_t n) {
+    unsigned char head[3] = {0, 0, 0};
+    std::memcpy(head, bytes, n < 2 ? n : 2);
     int len = head[0] == 0 ? 0 : (head[1] == 0 ? 1 : 2);
     char hex[5];
     CCipher().Bin2CharHex(hex, head, len);

@@ -2,6 +2,9 @@
 // the plug-in host; pixel access, nearest-neighbour resampling, thumbnails.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@ class CUtility {
 public:
     // 1 when the file's first two bytes are FF D8, else 0.
     static int IsJpegFile(const std::string& path);
+    // The same test on a file's first bytes (n of them, n may be below 2).
+    static int IsJpegHead(const unsigned char* head, std::size_t n);
 };
 
 // Margins of the picture area of a thumbnail cell for a W x H source.
@@ -58,6 +63,10 @@ public:
 // settings: the same pixels DecodeJpeg gives, without holding the whole image.
 // 1 on success, 0 when the file is missing, damaged or over the size limit.
 int DecodeJpegRows(const std::string& path, JpegRowSink& sink);
+// The same from an open stream, at its current position; the caller closes it.
+int DecodeJpegRows(std::FILE* file, JpegRowSink& sink);
+// A stream buffer that holds most files whole, for one read per file.
+constexpr std::size_t kJpegStreamBuffer = 64 * 1024;
 
 class CImageTool {
 public:

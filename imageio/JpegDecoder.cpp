@@ -64,9 +64,7 @@ inline std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uin
 }  // namespace
 
 // Decodes row by row into the sink. Every failure path ends here with 0.
-int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return 0;
+int DecodeJpegRows(std::FILE* file, JpegRowSink& sink) {
 
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -84,7 +82,6 @@ int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
 
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        std::fclose(file);
         std::free(rowBuffer);
         return 0;
     }
@@ -101,7 +98,6 @@ int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
     accepted = accepted && w > 0 && h > 0 && w * h <= kMaxDecodePixels;
     if (!accepted || !sink.Begin(static_cast<int>(w), static_cast<int>(h))) {
         jpeg_destroy_decompress(&cinfo);
-        std::fclose(file);
         return 0;
     }
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -138,9 +134,18 @@ int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
     jpeg_finish_decompress(&cinfo);
     const bool damaged = err.damaged;
     jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
     std::free(rowBuffer);
     return damaged ? 0 : 1;
+}
+
+int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0;
+    std::vector<char> buffer(kJpegStreamBuffer);
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+    const int result = DecodeJpegRows(file, sink);
+    std::fclose(file);
+    return result;
 }
 
 namespace {
