@@ -188,12 +188,15 @@ int CMatchEngine::RunComparison() {
     m_decodedNames.clear();
     m_decodedCount = 0;
     m_inputCount = static_cast<int>(m_inputFiles.size());
-    m_signatures.assign(static_cast<std::size_t>(m_inputCount) * kSignatureCounters, 0);
-    m_packed.Reset(0);
+    // Rows and packed signatures are written as the files arrive.
+    m_signatures.clear();
+    m_signatures.reserve(static_cast<std::size_t>(m_inputCount) * kSignatureCounters);
+    m_packed.Reset(m_inputCount);
     m_kept.clear();
     m_keptThreshold = 0;
 
     if (!ExamineFiles(text)) {
+        m_packed.Reset(0);
         SendStatus(kStatusCancelled, text);
         return 0;
     }
@@ -221,8 +224,8 @@ bool CMatchEngine::ExamineFiles(std::string& text) {
             if (slot.decoded) {
                 if (MakesThumbnails()) m_thumbnails.Append(std::move(slot.thumbnail));
                 m_decodedNames.push_back(path);
-                std::copy(slot.signature.begin(), slot.signature.end(),
-                          m_signatures.begin() + static_cast<std::ptrdiff_t>(m_decodedCount) * kSignatureCounters);
+                m_signatures.insert(m_signatures.end(), slot.signature.begin(), slot.signature.end());
+                m_packed.Set(m_decodedCount, slot.signature.data());
                 m_decodedCount += 1;
             }
             m_progress = m_decodedCount * 100 / m_inputCount;
@@ -236,9 +239,7 @@ bool CMatchEngine::ExamineFiles(std::string& text) {
 void CMatchEngine::ComparePairs(std::string& text) {
     const int n = static_cast<int>(m_decodedNames.size());
     const int m = n == 0 ? 0 : (m_singleSource == 1 ? 1 : n);
-    m_packed.Reset(n);
-    for (int k = 0; k < n; ++k) m_packed.Set(k, SignatureRow(k));
-    m_packed.BuildIndex();
+    m_packed.BuildIndex(n);
     std::vector<CSourceEntry>& results = m_singleSource == 1 ? m_singleResults : m_results;
     if (m == 0) return;
 

@@ -14,19 +14,31 @@ void PackedSignatures::Reset(int capacity) {
     m_capacity = capacity;
     m_indexed = false;
     const std::size_t n = static_cast<std::size_t>(capacity);
-    m_i.assign(n * kISide, 0);
-    m_j.assign(n * kJSide, 0);
-    m_ib.assign(n * kIBound, 0);
-    m_jb.assign(n * kJBound, 0);
-    m_jbGroups.assign((n + 7) / 8 * kGroupRows * 8, 0);
-    m_iplane.assign(n * 12, 0);
-    m_isum.assign(2 * n, 0);
-    m_jsum.assign(n, 0);
+    // Large blocks come straight from the system, whose pages are only
+    // touched when an image is set.
+    m_i.reset(new std::int32_t[n * kISide]);
+    m_j.reset(new std::int32_t[n * kJSide]);
+    m_ib.reset(new std::int32_t[n * kIBound]);
+    m_jb.reset(new std::int32_t[n * kJBound]);
+    m_jbGroups.reset(new std::int32_t[(n + 7) / 8 * kGroupRows * 8]);
+    m_iplane.reset(new std::int32_t[n * 12]);
+    m_isum.reset(new long long[2 * n]);
+    m_jsum.reset(new long long[n]);
+    if (n % 8 != 0) std::fill_n(m_jbGroups.get() + n / 8 * kGroupRows * 8, kGroupRows * 8, 0);
     m_sortedJSum.clear();
     m_order.clear();
 }
 
-void PackedSignatures::BuildIndex() {
+void PackedSignatures::BuildIndex(int count) {
+    m_capacity = std::clamp(count, 0, m_capacity);
+    count = m_capacity;
+    // The lanes of the last group past the images are never compared; they
+    // only take part in the group's coarse test.
+    if (count % 8 != 0) {
+        std::int32_t* group = m_jbGroups.get() + static_cast<std::size_t>(count / 8) * kGroupRows * 8;
+        for (int r = 0; r < kGroupRows; ++r)
+            for (int lane = count % 8; lane < 8; ++lane) group[r * 8 + lane] = 0;
+    }
     m_order.resize(static_cast<std::size_t>(m_capacity));
     for (int k = 0; k < m_capacity; ++k) m_order[static_cast<std::size_t>(k)] = k;
     std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
@@ -39,10 +51,15 @@ void PackedSignatures::BuildIndex() {
 
 void PackedSignatures::Set(int k, const std::uint32_t* row) {
     const std::size_t kk = static_cast<std::size_t>(k);
-    std::int32_t* is = m_i.data() + kk * kISide;
-    std::int32_t* js = m_j.data() + kk * kJSide;
-    std::int32_t* ib = m_ib.data() + kk * kIBound;
-    std::int32_t* jb = m_jb.data() + kk * kJBound;
+    std::int32_t* is = m_i.get() + kk * kISide;
+    std::int32_t* js = m_j.get() + kk * kJSide;
+    std::int32_t* ib = m_ib.get() + kk * kIBound;
+    std::int32_t* jb = m_jb.get() + kk * kJBound;
+    // Padding lanes are zero.
+    std::fill(is, is + kISide, 0);
+    std::fill(js, js + kJSide, 0);
+    std::fill(ib, ib + kIBound, 0);
+    std::fill(jb, jb + kJBound, 0);
     static constexpr int kEdge[4] = {0, 1, 62, 63};
     for (int p = 0; p < 3; ++p) {
         const std::uint32_t* plane = row + p * kPlaneCounters;
@@ -67,7 +84,7 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
             jb[p * 6 + b] = sum;
         }
     }
-    std::int32_t* group = m_jbGroups.data() + kk / 8 * kGroupRows * 8 + kk % 8;
+    std::int32_t* group = m_jbGroups.get() + kk / 8 * kGroupRows * 8 + kk % 8;
     for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
     for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
     for (int p = 0; p < 3; ++p) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessara {
@@ -33,24 +34,26 @@ public:
     static constexpr int kIBound = 4 * kBoundLanes;
     static constexpr int kJBound = kBoundLanes;
 
+    // Room for capacity images, not yet written.
     void Reset(int capacity);
     // Packs image k from its 768-counter row.
     void Set(int k, const std::uint32_t* row);
-    // Sorts the images by their sums, once every image is set.
-    void BuildIndex();
+    // Keeps only the first count images (all of them set), then sorts them by their sums.
+    void BuildIndex(int count);
+    void BuildIndex() { BuildIndex(m_capacity); }
     bool Indexed() const { return m_indexed; }
     int Capacity() const { return m_capacity; }
 
-    const std::int32_t* ISide(int k) const { return m_i.data() + static_cast<std::size_t>(k) * kISide; }
-    const std::int32_t* JSide(int k) const { return m_j.data() + static_cast<std::size_t>(k) * kJSide; }
-    const std::int32_t* IBound(int k) const { return m_ib.data() + static_cast<std::size_t>(k) * kIBound; }
-    const std::int32_t* JBound(int k) const { return m_jb.data() + static_cast<std::size_t>(k) * kJBound; }
+    const std::int32_t* ISide(int k) const { return m_i.get() + static_cast<std::size_t>(k) * kISide; }
+    const std::int32_t* JSide(int k) const { return m_j.get() + static_cast<std::size_t>(k) * kJSide; }
+    const std::int32_t* IBound(int k) const { return m_ib.get() + static_cast<std::size_t>(k) * kIBound; }
+    const std::int32_t* JBound(int k) const { return m_jb.get() + static_cast<std::size_t>(k) * kJBound; }
     // The j-side bound lanes of images 8g..8g+7 side by side: row r holds
     // lane r (12 edge values, then the 18 block sums) of each of the eight.
     static constexpr int kGroupRows = 33;  // then the 3 plane sums of the blocks
-    const std::int32_t* JBoundGroup(int g) const { return m_jbGroups.data() + static_cast<std::size_t>(g) * kGroupRows * 8; }
+    const std::int32_t* JBoundGroup(int g) const { return m_jbGroups.get() + static_cast<std::size_t>(g) * kGroupRows * 8; }
     // Image k's block sums added up per plane, for each alignment: [o * 3 + p].
-    const std::int32_t* IPlaneSums(int k) const { return m_iplane.data() + static_cast<std::size_t>(k) * 12; }
+    const std::int32_t* IPlaneSums(int k) const { return m_iplane.get() + static_cast<std::size_t>(k) * 12; }
 
     // Sums of image k's lanes: as the first of a pair, the smallest and the
     // largest over the four alignments; as the second.
@@ -63,8 +66,11 @@ public:
 private:
     int m_capacity = 0;
     bool m_indexed = false;
-    std::vector<std::int32_t> m_i, m_j, m_ib, m_jb, m_jbGroups, m_iplane;
-    std::vector<long long> m_isum, m_jsum, m_sortedJSum;
+    // Left unwritten until Set, so that room for many images costs nothing
+    // before they arrive.
+    std::unique_ptr<std::int32_t[]> m_i, m_j, m_ib, m_jb, m_jbGroups, m_iplane;
+    std::unique_ptr<long long[]> m_isum, m_jsum;
+    std::vector<long long> m_sortedJSum;
     std::vector<int> m_order;
 };
 
