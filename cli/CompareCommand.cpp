@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -56,6 +57,8 @@ private:
     int m_lastPercent = -1;
 };
 
+// The output: pairs as TSV lines or as the objects of one JSON array. Records
+// may be formatted on any thread (Record) and are written in order (Append).
 class Output {
 public:
     explicit Output(OutputFormat format) : m_format(format) {
@@ -63,32 +66,50 @@ public:
         if (m_format == OutputFormat::Json) m_buffer += "[";
     }
 
-    void Pair(const std::string* source, const std::string& candidate, int rate) {
-        if (m_format == OutputFormat::Tsv) {
+    // Adds one pair to text: a TSV line, or a JSON object after a ",\n" when
+    // text already holds one.
+    static void Record(std::string& text, OutputFormat format, const std::string* source, const std::string& candidate,
+                       int rate) {
+        char number[16];
+        const auto end = std::to_chars(number, number + sizeof number, rate).ptr;
+        if (format == OutputFormat::Tsv) {
             if (source) {
-                m_buffer += *source;
-                m_buffer += '\t';
+                text += *source;
+                text += '\t';
             }
-            m_buffer += candidate;
-            m_buffer += '\t';
-            AppendInt(rate);
-            m_buffer += '\n';
+            text += candidate;
+            text += '\t';
+            text.append(number, end);
+            text += '\n';
         } else {
-            m_buffer += m_first ? "\n" : ",\n";
-            m_first = false;
-            m_buffer += "  {";
+            if (!text.empty()) text += ",\n";
+            text += "  {";
             if (source) {
-                m_buffer += "\"source\": ";
-                m_buffer += JsonString(*source);
-                m_buffer += ", ";
+                text += "\"source\": ";
+                text += JsonString(*source);
+                text += ", ";
             }
-            m_buffer += "\"candidate\": ";
-            m_buffer += JsonString(candidate);
-            m_buffer += ", \"rate\": ";
-            AppendInt(rate);
-            m_buffer += "}";
+            text += "\"candidate\": ";
+            text += JsonString(candidate);
+            text += ", \"rate\": ";
+            text.append(number, end);
+            text += "}";
         }
+    }
+
+    // Writes records made by Record.
+    void Append(const std::string& records) {
+        if (records.empty()) return;
+        if (m_format == OutputFormat::Json) m_buffer += m_first ? "\n" : ",\n";
+        m_first = false;
+        m_buffer += records;
         if (m_buffer.size() > (1u << 20)) Flush();
+    }
+
+    void Pair(const std::string* source, const std::string& candidate, int rate) {
+        m_record.clear();
+        Record(m_record, m_format, source, candidate, rate);
+        Append(m_record);
     }
 
     // False when stdout could not be written.
@@ -98,19 +119,16 @@ public:
         return std::fflush(stdout) == 0 && m_ok;
     }
 
+    OutputFormat Format() const { return m_format; }
+
 private:
-    void AppendInt(int v) {
-        char buf[16];
-        const int n = std::snprintf(buf, sizeof buf, "%d", v);
-        m_buffer.append(buf, static_cast<std::size_t>(n));
-    }
     void Flush() {
         if (!m_buffer.empty() && std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size()) m_ok = false;
         m_buffer.clear();
     }
 
     OutputFormat m_format;
-    std::string m_buffer;
+    std::string m_buffer, m_record;
     bool m_first = true;
     bool m_ok = true;
 };
@@ -182,29 +200,28 @@ int RunCompareCommand(int argc, char** argv) {
     for (const CSourceEntry& source : engine.m_results)
         if (ReachesThreshold(source.bestRate, options.threshold)) sources.push_back(&source);
 
-    // Candidate lists are computed on every thread, a chunk of sources at a
-    // time, and printed in image order.
+    // Candidate lists are computed and formatted on every thread, a chunk of
+    // sources at a time, and written in image order.
     Output out(options.common.format);
-    const std::size_t chunk = 256;
-    std::vector<std::vector<CCandidate>> lists(chunk);
+    const std::size_t chunk = 2048;
+    std::vector<std::string> pieces(chunk);
     for (std::size_t begin = 0; begin < sources.size(); begin += chunk) {
         const std::size_t end = std::min(sources.size(), begin + chunk);
         std::atomic<std::size_t> next{begin};
         std::vector<std::thread> pool;
-        // Kept pairs are only copied: no threads for them.
-        const int threads = engine.KeepsCandidates(options.threshold)
-                                ? 0
-                                : std::max(1, std::min(engine.ThreadCount(), static_cast<int>(end - begin)));
+        const int threads = std::max(1, std::min(engine.ThreadCount(), static_cast<int>((end - begin + 63) / 64)));
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([&] {
-                for (std::size_t k; (k = next++) < end;) lists[k - begin] = engine.Candidates(sources[k]->index, options.threshold);
+                for (std::size_t k; (k = next++) < end;) {
+                    std::string& piece = pieces[k - begin];
+                    piece.clear();
+                    for (const CCandidate& c : engine.Candidates(sources[k]->index, options.threshold))
+                        Output::Record(piece, out.Format(), &sources[k]->path,
+                                       engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
+                }
             });
         for (std::thread& t : pool) t.join();
-        if (threads == 0)
-            for (std::size_t k = begin; k < end; ++k) lists[k - begin] = engine.Candidates(sources[k]->index, options.threshold);
-        for (std::size_t k = begin; k < end; ++k)
-            for (const CCandidate& c : lists[k - begin])
-                out.Pair(&sources[k]->path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
+        for (std::size_t k = begin; k < end; ++k) out.Append(pieces[k - begin]);
     }
     if (!out.Finish()) return Fail(kExitRunError, "cannot write the output");
     return kExitOk;
