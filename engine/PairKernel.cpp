@@ -21,7 +21,7 @@ void PackedSignatures::Reset(int capacity) {
     m_ib.reset(new std::int32_t[n * kIBound]);
     m_jb.reset(new std::int32_t[n * kJBound]);
     m_jbGroups.reset(new std::int32_t[(n + 7) / 8 * kGroupRows * 8]);
-    m_iplane.reset(new std::int32_t[n * 12]);
+    m_ihalf.reset(new std::int32_t[n * 24]);
     m_isum.reset(new long long[2 * n]);
     m_jsum.reset(new long long[n]);
     if (n % 8 != 0) std::fill_n(m_jbGroups.get() + n / 8 * kGroupRows * 8, kGroupRows * 8, 0);
@@ -87,16 +87,15 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
     std::int32_t* group = m_jbGroups.get() + kk / 8 * kGroupRows * 8 + kk % 8;
     for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
     for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
-    for (int p = 0; p < 3; ++p) {
-        std::int32_t jsumP = 0;
-        for (int b = 0; b < 6; ++b) jsumP += jb[p * 6 + b];
-        group[(30 + p) * 8] = jsumP;
-        for (int o = 0; o < 4; ++o) {
-            std::int32_t isumP = 0;
-            for (int b = 0; b < 6; ++b) isumP += ib[o * kBoundLanes + p * 6 + b];
-            m_iplane[kk * 12 + o * 3 + p] = isumP;
+    for (int p = 0; p < 3; ++p)
+        for (int h = 0; h < 2; ++h) {
+            const int first = p * 6 + h * 3;
+            group[(30 + p * 2 + h) * 8] = jb[first] + jb[first + 1] + jb[first + 2];
+            for (int o = 0; o < 4; ++o) {
+                const std::int32_t* blocks = ib + o * kBoundLanes + first;
+                m_ihalf[kk * 24 + o * 6 + p * 2 + h] = blocks[0] + blocks[1] + blocks[2];
+            }
         }
-    }
     long long edge = 0, jsum = 0;
     for (int e = 0; e < kEdgeLanes; ++e) edge += is[e];
     for (int m = 0; m < 3 * kPlaneLanes; ++m) jsum += js[kEdgeLanes + m];
@@ -219,12 +218,12 @@ TESSARA_AVX2 inline __m256i GroupEdgeAvx2(Lanes is, Lanes group) {
     return edge;
 }
 
-// A coarse bound: the edge part plus, per plane, |sum of i's blocks - sum of j's|.
-TESSARA_AVX2 inline __m256i GroupCoarseBoundAvx2(__m256i edge, Lanes iplane, Lanes group) {
+// A coarse bound: the edge part plus, per half plane, |sum of i's blocks - sum of j's|.
+TESSARA_AVX2 inline __m256i GroupCoarseBoundAvx2(__m256i edge, Lanes ihalf, Lanes group) {
     __m256i best = _mm256_set1_epi32(INT_MAX);
     for (int o = 0; o < 4; ++o) {
         __m256i acc = edge;
-        for (int p = 0; p < 3; ++p) acc = AbsDiffBroadcast(acc, iplane[o * 3 + p], group + 8 * (30 + p));
+        for (int h = 0; h < 6; ++h) acc = AbsDiffBroadcast(acc, ihalf[o * 6 + h], group + 8 * (30 + h));
         best = _mm256_min_epi32(best, acc);
     }
     return best;
@@ -325,14 +324,14 @@ TESSARA_AVX2 void MinDistancesWith<Avx2Kernel>(const PackedSignatures& s, int co
         for (int i = iBegin; i < iEnd; ++i) {
             int& best = out[i - iBegin];
             std::vector<PairHit>* kept = keep ? &keep[i - iBegin] : nullptr;
-            Lanes is = s.ISide(i), ib = s.IBound(i), iplane = s.IPlaneSums(i);
+            Lanes is = s.ISide(i), ib = s.IBound(i), ihalf = s.IHalfSums(i);
             for (int g0 = j0; g0 < j1; g0 += 8) {
                 Lanes group = s.JBoundGroup(g0 / 8);
                 // The limit only falls within a group: a group whose coarse
                 // bounds all reach it now is done.
                 const int groupLimit = std::max(keepBelow, std::min(best, cap));
                 const __m256i edge = GroupEdgeAvx2(is, group);
-                const __m256i coarse = GroupCoarseBoundAvx2(edge, iplane, group);
+                const __m256i coarse = GroupCoarseBoundAvx2(edge, ihalf, group);
                 if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(groupLimit), coarse))) == 0)
                     continue;
                 _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), GroupBoundAvx2(edge, ib, group));

@@ -49,11 +49,12 @@ public:
     const std::int32_t* IBound(int k) const { return m_ib.get() + static_cast<std::size_t>(k) * kIBound; }
     const std::int32_t* JBound(int k) const { return m_jb.get() + static_cast<std::size_t>(k) * kJBound; }
     // The j-side bound lanes of images 8g..8g+7 side by side: row r holds
-    // lane r (12 edge values, then the 18 block sums) of each of the eight.
-    static constexpr int kGroupRows = 33;  // then the 3 plane sums of the blocks
+    // lane r (12 edge values, the 18 block sums, then the 6 half-plane sums:
+    // blocks 0-2 and 3-5 of each plane) of each of the eight.
+    static constexpr int kGroupRows = 36;
     const std::int32_t* JBoundGroup(int g) const { return m_jbGroups.get() + static_cast<std::size_t>(g) * kGroupRows * 8; }
-    // Image k's block sums added up per plane, for each alignment: [o * 3 + p].
-    const std::int32_t* IPlaneSums(int k) const { return m_iplane.get() + static_cast<std::size_t>(k) * 12; }
+    // Image k's half-plane sums of the blocks, for each alignment: [o * 6 + p * 2 + h].
+    const std::int32_t* IHalfSums(int k) const { return m_ihalf.get() + static_cast<std::size_t>(k) * 24; }
 
     // Sums of image k's lanes: as the first of a pair, the smallest and the
     // largest over the four alignments; as the second.
@@ -68,7 +69,7 @@ private:
     bool m_indexed = false;
     // Left unwritten until Set, so that room for many images costs nothing
     // before they arrive.
-    std::unique_ptr<std::int32_t[]> m_i, m_j, m_ib, m_jb, m_jbGroups, m_iplane;
+    std::unique_ptr<std::int32_t[]> m_i, m_j, m_ib, m_jb, m_jbGroups, m_ihalf;
     std::unique_ptr<long long[]> m_isum, m_jsum;
     std::vector<long long> m_sortedJSum;
     std::vector<int> m_order;
