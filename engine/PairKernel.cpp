@@ -213,31 +213,38 @@ TESSARA_AVX2 inline __m256i AbsDiffBroadcast(__m256i acc, std::int32_t a, Lanes 
 
 // The edge part of the distances of image i to the eight images of a group.
 TESSARA_AVX2 inline __m256i GroupEdgeAvx2(Lanes is, Lanes group) {
-    __m256i edge = _mm256_setzero_si256();
-    for (int e = 0; e < 12; ++e) edge = AbsDiffBroadcast(edge, is[e], group + 8 * e);
-    return edge;
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256(), c = _mm256_setzero_si256();
+#pragma GCC unroll 4
+    for (int e = 0; e < 12; e += 3) {
+        a = AbsDiffBroadcast(a, is[e], group + 8 * e);
+        b = AbsDiffBroadcast(b, is[e + 1], group + 8 * (e + 1));
+        c = AbsDiffBroadcast(c, is[e + 2], group + 8 * (e + 2));
+    }
+    return _mm256_add_epi32(_mm256_add_epi32(a, b), c);
+}
+
+// The smallest over the alignments of edge + sum over rows r of |i[o * stride + r] - row r of the group|.
+template <int Rows>
+TESSARA_AVX2 inline __m256i GroupRowsBoundAvx2(__m256i edge, Lanes i, int stride, Lanes rows) {
+    __m256i acc[4] = {edge, edge, edge, edge};
+#pragma GCC unroll 18
+    for (int r = 0; r < Rows; ++r) {
+        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 8 * r));
+#pragma GCC unroll 4
+        for (int o = 0; o < 4; ++o)
+            acc[o] = _mm256_add_epi32(acc[o], _mm256_abs_epi32(_mm256_sub_epi32(_mm256_set1_epi32(i[o * stride + r]), row)));
+    }
+    return _mm256_min_epi32(_mm256_min_epi32(acc[0], acc[1]), _mm256_min_epi32(acc[2], acc[3]));
 }
 
 // A coarse bound: the edge part plus, per half plane, |sum of i's blocks - sum of j's|.
 TESSARA_AVX2 inline __m256i GroupCoarseBoundAvx2(__m256i edge, Lanes ihalf, Lanes group) {
-    __m256i best = _mm256_set1_epi32(INT_MAX);
-    for (int o = 0; o < 4; ++o) {
-        __m256i acc = edge;
-        for (int h = 0; h < 6; ++h) acc = AbsDiffBroadcast(acc, ihalf[o * 6 + h], group + 8 * (30 + h));
-        best = _mm256_min_epi32(best, acc);
-    }
-    return best;
+    return GroupRowsBoundAvx2<6>(edge, ihalf, 6, group + 8 * 30);
 }
 
 // Lower bounds of image i against the eight images of a group, from the edge part.
 TESSARA_AVX2 inline __m256i GroupBoundAvx2(__m256i edge, Lanes ib, Lanes group) {
-    __m256i best = _mm256_set1_epi32(INT_MAX);
-    for (int o = 0; o < 4; ++o) {
-        __m256i acc = edge;
-        for (int b = 0; b < 18; ++b) acc = AbsDiffBroadcast(acc, ib[o * B + b], group + 8 * (12 + b));
-        best = _mm256_min_epi32(best, acc);
-    }
-    return best;
+    return GroupRowsBoundAvx2<18>(edge, ib, B, group + 8 * 12);
 }
 
 bool UseAvx2() {
