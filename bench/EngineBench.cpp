@@ -68,6 +68,7 @@ PackedSignatures MakeSignatures(int n) {
         }
         s.Set(k, row.data());
     }
+    s.Group();
     return s;
 }
 

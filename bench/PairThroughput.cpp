@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
         packed.Set(k, row.data());
     }
 
-    if (std::getenv("TESSARA_PAIR_INDEX")) packed.BuildIndex();
+    if (std::getenv("TESSARA_PAIR_INDEX")) {
+        packed.BuildIndex();
+    } else {
+        packed.Group();
+    }
     std::vector<int> out(static_cast<std::size_t>(n));
     const double pairs = static_cast<double>(n) * (n - 1);
     std::printf("images\t%d\nphotographs\t%zu\nkernel\t%s\n", n, photos.size(), PairKernelName());

@@ -21,24 +21,102 @@ void PackedSignatures::Reset(int capacity) {
     m_ib.reset(new std::int32_t[n * kIBound]);
     m_jb.reset(new std::int32_t[n * kJBound]);
     m_jbGroups.reset(new std::int32_t[(n + 7) / 8 * kGroupRows * 8]);
-    m_ihalf.reset(new std::int32_t[n * 24]);
+    m_ihalf.reset(new std::int32_t[n * 32]);
     m_isum.reset(new long long[2 * n]);
     m_jsum.reset(new long long[n]);
-    if (n % 8 != 0) std::fill_n(m_jbGroups.get() + n / 8 * kGroupRows * 8, kGroupRows * 8, 0);
+    m_grouped = false;
     m_sortedJSum.clear();
     m_order.clear();
+    m_boxes.clear();
+    m_groupOrder.clear();
+}
+
+namespace {
+
+constexpr int kSplitLanes = 18;  // 12 edge lanes, 6 half-plane sums
+
+// Orders [begin, end) of order so that runs of kBoxImages hold look-alikes:
+// splits at a multiple of kBoxImages near the middle, along the lane of the
+// widest spread, until every part fits one run.
+void SplitOrder(std::vector<int>& order, std::size_t begin, std::size_t end, const std::vector<std::int32_t>& lanes) {
+    constexpr std::size_t kRun = PackedSignatures::kBoxImages;
+    while (end - begin > kRun) {
+        std::int32_t lo[kSplitLanes], hi[kSplitLanes];
+        std::fill_n(lo, kSplitLanes, INT32_MAX);
+        std::fill_n(hi, kSplitLanes, INT32_MIN);
+        for (std::size_t q = begin; q < end; ++q) {
+            const std::int32_t* v = lanes.data() + static_cast<std::size_t>(order[q]) * kSplitLanes;
+            for (int d = 0; d < kSplitLanes; ++d) {
+                lo[d] = std::min(lo[d], v[d]);
+                hi[d] = std::max(hi[d], v[d]);
+            }
+        }
+        int widest = 0;
+        for (int d = 1; d < kSplitLanes; ++d)
+            if (static_cast<long long>(hi[d]) - lo[d] > static_cast<long long>(hi[widest]) - lo[widest]) widest = d;
+        const std::size_t runs = (end - begin + kRun - 1) / kRun;
+        const std::size_t middle = begin + (runs + 1) / 2 * kRun;
+        std::nth_element(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(middle),
+                         order.begin() + static_cast<std::ptrdiff_t>(end), [&](int a, int b) {
+                             return lanes[static_cast<std::size_t>(a) * kSplitLanes + static_cast<std::size_t>(widest)] <
+                                    lanes[static_cast<std::size_t>(b) * kSplitLanes + static_cast<std::size_t>(widest)];
+                         });
+        SplitOrder(order, begin, middle, lanes);
+        begin = middle;
+    }
+}
+
+}  // namespace
+
+void PackedSignatures::Group(int count) {
+    m_capacity = std::clamp(count, 0, m_capacity);
+    const std::size_t n = static_cast<std::size_t>(m_capacity);
+    std::vector<std::int32_t> lanes(n * kSplitLanes);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t* js = m_j.get() + k * kJSide;
+        const std::int32_t* jb = m_jb.get() + k * kJBound;
+        std::int32_t* v = lanes.data() + k * kSplitLanes;
+        for (int e = 0; e < 12; ++e) v[e] = js[e];
+        for (int h = 0; h < 6; ++h) v[12 + h] = jb[h * 3] + jb[h * 3 + 1] + jb[h * 3 + 2];
+    }
+    m_groupOrder.resize(n);
+    for (std::size_t k = 0; k < n; ++k) m_groupOrder[k] = static_cast<int>(k);
+    SplitOrder(m_groupOrder, 0, n, lanes);
+
+    // Lanes past the last image only take part in its group's coarse test.
+    const std::size_t groups = (n + 7) / 8;
+    std::fill_n(m_jbGroups.get(), groups * kGroupRows * 8, 0);
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::size_t k = static_cast<std::size_t>(m_groupOrder[p]);
+        std::int32_t* group = m_jbGroups.get() + p / 8 * kGroupRows * 8 + p % 8;
+        const std::int32_t* js = m_j.get() + k * kJSide;
+        const std::int32_t* jb = m_jb.get() + k * kJBound;
+        const std::int32_t* v = lanes.data() + k * kSplitLanes;
+        for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
+        for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
+        for (int h = 0; h < 6; ++h) group[(30 + h) * 8] = v[12 + h];
+    }
+    const std::size_t boxes = (n + kBoxImages - 1) / kBoxImages;
+    m_boxes.assign(boxes * kBoxLanes, 0);
+    for (std::size_t b = 0; b < boxes; ++b) {
+        std::int32_t* box = m_boxes.data() + b * kBoxLanes;
+        for (int d = 0; d < kSplitLanes; ++d) {
+            std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+            for (std::size_t p = b * kBoxImages; p < std::min(n, (b + 1) * kBoxImages); ++p) {
+                const std::int32_t x = lanes[static_cast<std::size_t>(m_groupOrder[p]) * kSplitLanes + static_cast<std::size_t>(d)];
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            const int at = d < 12 ? d : 32 + (d - 12);
+            box[at] = lo;
+            box[at + (d < 12 ? 16 : 8)] = hi;
+        }
+    }
+    m_grouped = true;
 }
 
 void PackedSignatures::BuildIndex(int count) {
-    m_capacity = std::clamp(count, 0, m_capacity);
-    count = m_capacity;
-    // The lanes of the last group past the images are never compared; they
-    // only take part in the group's coarse test.
-    if (count % 8 != 0) {
-        std::int32_t* group = m_jbGroups.get() + static_cast<std::size_t>(count / 8) * kGroupRows * 8;
-        for (int r = 0; r < kGroupRows; ++r)
-            for (int lane = count % 8; lane < 8; ++lane) group[r * 8 + lane] = 0;
-    }
+    Group(count);
     m_order.resize(static_cast<std::size_t>(m_capacity));
     for (int k = 0; k < m_capacity; ++k) m_order[static_cast<std::size_t>(k)] = k;
     std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
@@ -84,17 +162,12 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
             jb[p * 6 + b] = sum;
         }
     }
-    std::int32_t* group = m_jbGroups.get() + kk / 8 * kGroupRows * 8 + kk % 8;
-    for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
-    for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
-    for (int p = 0; p < 3; ++p)
-        for (int h = 0; h < 2; ++h) {
-            const int first = p * 6 + h * 3;
-            group[(30 + p * 2 + h) * 8] = jb[first] + jb[first + 1] + jb[first + 2];
-            for (int o = 0; o < 4; ++o) {
-                const std::int32_t* blocks = ib + o * kBoundLanes + first;
-                m_ihalf[kk * 24 + o * 6 + p * 2 + h] = blocks[0] + blocks[1] + blocks[2];
-            }
+    std::int32_t* half = m_ihalf.get() + kk * 32;
+    std::fill(half, half + 32, 0);
+    for (int o = 0; o < 4; ++o)
+        for (int h = 0; h < 6; ++h) {
+            const std::int32_t* blocks = ib + o * kBoundLanes + h * 3;
+            half[o * 8 + h] = blocks[0] + blocks[1] + blocks[2];
         }
     long long edge = 0, jsum = 0;
     for (int e = 0; e < kEdgeLanes; ++e) edge += is[e];
@@ -109,6 +182,7 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
     m_isum[2 * kk] = low;
     m_isum[2 * kk + 1] = high;
     m_jsum[kk] = edge + jsum;
+    m_grouped = false;
     m_indexed = false;
 }
 
@@ -239,12 +313,31 @@ TESSARA_AVX2 inline __m256i GroupRowsBoundAvx2(__m256i edge, Lanes i, int stride
 
 // A coarse bound: the edge part plus, per half plane, |sum of i's blocks - sum of j's|.
 TESSARA_AVX2 inline __m256i GroupCoarseBoundAvx2(__m256i edge, Lanes ihalf, Lanes group) {
-    return GroupRowsBoundAvx2<6>(edge, ihalf, 6, group + 8 * 30);
+    return GroupRowsBoundAvx2<6>(edge, ihalf, 8, group + 8 * 30);
 }
 
 // Lower bounds of image i against the eight images of a group, from the edge part.
 TESSARA_AVX2 inline __m256i GroupBoundAvx2(__m256i edge, Lanes ib, Lanes group) {
     return GroupRowsBoundAvx2<18>(edge, ib, B, group + 8 * 12);
+}
+
+// |a - [lo, hi]|: how far a lies outside the interval, lane by lane.
+TESSARA_AVX2 inline __m256i OutsideAvx2(__m256i a, Lanes lo, Lanes hi) {
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
+    return _mm256_max_epi32(_mm256_max_epi32(_mm256_sub_epi32(l, a), _mm256_sub_epi32(a, h)), _mm256_setzero_si256());
+}
+
+// A lower bound of image i's distances to all images of a box.
+TESSARA_AVX2 inline int BoxBoundAvx2(Lanes is, Lanes ihalf, Lanes box) {
+    const __m256i edge =
+        _mm256_add_epi32(OutsideAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(is)), box, box + 16),
+                         OutsideAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(is + 8)), box + 8, box + 24));
+    __m256i acc[4];
+    for (int o = 0; o < 4; ++o)
+        acc[o] = _mm256_add_epi32(
+            edge, OutsideAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ihalf + 8 * o)), box + 32, box + 40));
+    return MinLane4(HorizontalSums4(acc[0], acc[1], acc[2], acc[3]));
 }
 
 bool UseAvx2() {
@@ -319,41 +412,54 @@ void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd
     }
 }
 
-// The same with the bounds of eight j at a time (tiles start at multiples of 8).
+// The same over the group order: a box of 64 images first, then the bounds
+// of eight at a time. Tiles hold whole boxes.
 template <>
 TESSARA_AVX2 void MinDistancesWith<Avx2Kernel>(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out,
                                                int cap, int keepBelow, std::vector<PairHit>* keep) {
-    constexpr int kTile = 128;
+    constexpr int kTile = 2 * PackedSignatures::kBoxImages;
     alignas(32) int bounds[8];
     for (int i = iBegin; i < iEnd; ++i) out[i - iBegin] = INT_MAX;
-    for (int j0 = 0; j0 < count; j0 += kTile) {
-        const int j1 = std::min(count, j0 + kTile);
+    for (int t0 = 0; t0 < count; t0 += kTile) {
+        const int t1 = std::min(count, t0 + kTile);
         for (int i = iBegin; i < iEnd; ++i) {
             int& best = out[i - iBegin];
             std::vector<PairHit>* kept = keep ? &keep[i - iBegin] : nullptr;
             Lanes is = s.ISide(i), ib = s.IBound(i), ihalf = s.IHalfSums(i);
-            for (int g0 = j0; g0 < j1; g0 += 8) {
-                Lanes group = s.JBoundGroup(g0 / 8);
-                // The limit only falls within a group: a group whose coarse
-                // bounds all reach it now is done.
-                const int groupLimit = std::max(keepBelow, std::min(best, cap));
-                const __m256i edge = GroupEdgeAvx2(is, group);
-                const __m256i coarse = GroupCoarseBoundAvx2(edge, ihalf, group);
-                if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(groupLimit), coarse))) == 0)
+            for (int b0 = t0; b0 < t1; b0 += PackedSignatures::kBoxImages) {
+                if (BoxBoundAvx2(is, ihalf, s.Box(b0 / PackedSignatures::kBoxImages)) >=
+                    std::max(keepBelow, std::min(best, cap)))
                     continue;
-                _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), GroupBoundAvx2(edge, ib, group));
-                const int g1 = std::min(j1, g0 + 8);
-                for (int j = g0; j < g1; ++j) {
-                    if (i == j) continue;
-                    const int limit = std::max(keepBelow, std::min(best, cap));
-                    const int bound = bounds[j - g0];
-                    const int d = bound >= limit ? bound : DistanceAvx2(is, s.JSide(j), limit);
-                    if (d < keepBelow) kept->push_back({j, d});
-                    if (d < best) best = d;
+                const int b1 = std::min(t1, b0 + PackedSignatures::kBoxImages);
+                for (int g0 = b0; g0 < b1; g0 += 8) {
+                    Lanes group = s.JBoundGroup(g0 / 8);
+                    // The limit only falls within a group: a group whose coarse
+                    // bounds all reach it now is done.
+                    const int groupLimit = std::max(keepBelow, std::min(best, cap));
+                    const __m256i edge = GroupEdgeAvx2(is, group);
+                    const __m256i coarse = GroupCoarseBoundAvx2(edge, ihalf, group);
+                    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(groupLimit), coarse))) ==
+                        0)
+                        continue;
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), GroupBoundAvx2(edge, ib, group));
+                    const int g1 = std::min(b1, g0 + 8);
+                    for (int p = g0; p < g1; ++p) {
+                        const int j = s.GroupImage(p);
+                        if (i == j) continue;
+                        const int limit = std::max(keepBelow, std::min(best, cap));
+                        const int bound = bounds[p - g0];
+                        const int d = bound >= limit ? bound : DistanceAvx2(is, s.JSide(j), limit);
+                        if (d < keepBelow) kept->push_back({j, d});
+                        if (d < best) best = d;
+                    }
                 }
             }
         }
     }
+    if (keep)
+        for (int i = iBegin; i < iEnd; ++i)
+            std::sort(keep[i - iBegin].begin(), keep[i - iBegin].end(),
+                      [](const PairHit& a, const PairHit& b) { return a.index < b.index; });
 }
 
 template <class K>
@@ -385,7 +491,7 @@ int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
 void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow,
                   std::vector<PairHit>* keep) {
     if (!keep) keepBelow = 0;
-    if (UseAvx2()) {
+    if (UseAvx2() && s.Grouped()) {
         MinDistancesWith<Avx2Kernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
     } else {
         MinDistancesWith<PortableKernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);

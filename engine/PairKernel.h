@@ -19,6 +19,13 @@ namespace tessara {
 // sum |a - b| >= |sum a - sum b| over every block, the edge distance plus the
 // smallest block-sum distance over the alignments never exceeds the distance.
 //
+// Group (before any all-pairs search) lays the j-side bound lanes out eight
+// images at a time, in an order that keeps look-alike images together: a
+// median split, again and again, along the lane with the widest spread, into
+// runs of 64. Each run of 64 has a box (the smallest and largest value of each
+// edge and half-plane lane), and since |a - b| is at least a's distance from
+// any interval that holds b, a source far from a box is far from all 64.
+//
 // With BuildIndex, the images are also sorted by the sum of their j side's
 // lanes. For any alignment the distance is at least |sum of i's lanes - sum of
 // j's lanes|, so a row of one source need only look at the images whose sum
@@ -38,7 +45,12 @@ public:
     void Reset(int capacity);
     // Packs image k from its 768-counter row.
     void Set(int k, const std::uint32_t* row);
-    // Keeps only the first count images (all of them set), then sorts them by their sums.
+    // Keeps only the first count images (all of them set) and lays out their
+    // groups and boxes; needed before MinDistances.
+    void Group(int count);
+    void Group() { Group(m_capacity); }
+    bool Grouped() const { return m_grouped; }
+    // Group, then sorts the images by their sums.
     void BuildIndex(int count);
     void BuildIndex() { BuildIndex(m_capacity); }
     bool Indexed() const { return m_indexed; }
@@ -48,13 +60,20 @@ public:
     const std::int32_t* JSide(int k) const { return m_j.get() + static_cast<std::size_t>(k) * kJSide; }
     const std::int32_t* IBound(int k) const { return m_ib.get() + static_cast<std::size_t>(k) * kIBound; }
     const std::int32_t* JBound(int k) const { return m_jb.get() + static_cast<std::size_t>(k) * kJBound; }
-    // The j-side bound lanes of images 8g..8g+7 side by side: row r holds
-    // lane r (12 edge values, the 18 block sums, then the 6 half-plane sums:
-    // blocks 0-2 and 3-5 of each plane) of each of the eight.
+    // Group order: position p holds image GroupImage(p).
+    int GroupImage(int p) const { return m_groupOrder[static_cast<std::size_t>(p)]; }
+    // The j-side bound lanes of the images at positions 8g..8g+7 side by side:
+    // row r holds lane r (12 edge values, the 18 block sums, then the 6
+    // half-plane sums: blocks 0-2 and 3-5 of each plane) of each of the eight.
     static constexpr int kGroupRows = 36;
     const std::int32_t* JBoundGroup(int g) const { return m_jbGroups.get() + static_cast<std::size_t>(g) * kGroupRows * 8; }
-    // Image k's half-plane sums of the blocks, for each alignment: [o * 6 + p * 2 + h].
-    const std::int32_t* IHalfSums(int k) const { return m_ihalf.get() + static_cast<std::size_t>(k) * 24; }
+    // The box of positions 64b..64b+63: 16 edge lanes low, 16 high, 8
+    // half-plane lanes low, 8 high (padding lanes 0).
+    static constexpr int kBoxImages = 64;
+    static constexpr int kBoxLanes = 48;
+    const std::int32_t* Box(int b) const { return m_boxes.data() + static_cast<std::size_t>(b) * kBoxLanes; }
+    // Image k's half-plane sums of the blocks, for each alignment: [o * 8 + p * 2 + h], lanes 6 and 7 zero.
+    const std::int32_t* IHalfSums(int k) const { return m_ihalf.get() + static_cast<std::size_t>(k) * 32; }
 
     // Sums of image k's lanes: as the first of a pair, the smallest and the
     // largest over the four alignments; as the second.
@@ -66,12 +85,15 @@ public:
 
 private:
     int m_capacity = 0;
+    bool m_grouped = false;
     bool m_indexed = false;
     // Left unwritten until Set, so that room for many images costs nothing
     // before they arrive.
     std::unique_ptr<std::int32_t[]> m_i, m_j, m_ib, m_jb, m_jbGroups, m_ihalf;
     std::unique_ptr<long long[]> m_isum, m_jsum;
     std::vector<long long> m_sortedJSum;
+    std::vector<std::int32_t> m_boxes;
+    std::vector<int> m_groupOrder;
     std::vector<int> m_order;
 };
 
@@ -88,7 +110,7 @@ int PackedPairDistance(const PackedSignatures& s, int i, int j);
 // >= cap (the pair is not computed to the end).
 int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap);
 
-// For every i in [iBegin, iEnd): the smallest PairDistance(i, j) over j in
+// Needs Group. For every i in [iBegin, iEnd): the smallest PairDistance(i, j) over j in
 // [0, count), j != i, when it is below cap; otherwise a value >= cap
 // (INT_MAX when no pair was computed). With keep (one vector per i of the
 // range), also every j whose distance is below keepBelow, in ascending j,

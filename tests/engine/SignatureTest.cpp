@@ -185,7 +185,7 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
     // Signatures from near-identical to unrelated, so that the lower bound and
     // the early stop both decide some pairs.
     std::mt19937 rnd(11);
-    const int n = 45;  // not a multiple of the kernel's groups of eight
+    const int n = 150;  // not a multiple of the kernel's groups of eight or boxes of 64
     std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
     PackedSignatures packed;
     packed.Reset(n);
@@ -201,6 +201,7 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
     }
     for (int pass = 0; pass < 4; ++pass) {
         const bool portable = pass % 2 == 1;
+        if (pass == 0) packed.Group();
         if (pass == 2) packed.BuildIndex();  // the last two passes scan the sorted sums
         ForcePortablePairKernel(portable);
         for (int cap : {INT_MAX, kZeroRateDistance, 5000}) {
