@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
     PackedSignatures packed;
     packed.Reset(n);
     SignatureBuilder builder;
-    std::vector<std::uint32_t> row(kSignatureCounters);
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(n) * kSignatureCounters);
     for (int k = 0; k < n; ++k) {
+        std::uint32_t* row = rows.data() + static_cast<std::size_t>(k) * kSignatureCounters;
         const PixelImage& src = photos[rnd() % photos.size()];
         const int cw = std::max(1, static_cast<int>(src.width * (0.35 + 0.65 * (rnd() % 1000) / 1000.0)));
         const int ch = std::max(1, static_cast<int>(src.height * (0.35 + 0.65 * (rnd() % 1000) / 1000.0)));
@@ -84,9 +85,8 @@ int main(int argc, char** argv) {
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 CImageTool::SetPixel(work, x, y, CImageTool::GetPixel(src, x0 + x * cw / 64, y0 + y * ch / 64));
-        std::fill(row.begin(), row.end(), 0);
-        builder.BuildFromWorkingImage(false, row.data());
-        packed.Set(k, row.data());
+        builder.BuildFromWorkingImage(false, row);
+        packed.Set(k, row);
     }
 
     if (std::getenv("TESSARA_PAIR_INDEX")) {
@@ -107,8 +107,12 @@ int main(int argc, char** argv) {
     std::printf("sources_with_nonzero_best_rate\t%d\n", rated);
     // The full kernel on every pair of a subset: no index, no cap.
     const int sub = std::min(n, 3000);
+    PackedSignatures subset;
+    subset.Reset(sub);
+    for (int k = 0; k < sub; ++k) subset.Set(k, rows.data() + static_cast<std::size_t>(k) * kSignatureCounters);
+    subset.Group();
     std::vector<int> full(static_cast<std::size_t>(sub));
-    const double secs = TimePairs(packed, sub, 1, INT_MAX, full);
+    const double secs = TimePairs(subset, sub, 1, INT_MAX, full);
     std::printf("full_kernel_1_thread_Mpairs/s\t%.1f (on %d images)\n", static_cast<double>(sub) * (sub - 1) / secs / 1e6,
                 sub);
     return 0;

@@ -491,7 +491,7 @@ int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
 void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow,
                   std::vector<PairHit>* keep) {
     if (!keep) keepBelow = 0;
-    if (UseAvx2() && s.Grouped()) {
+    if (UseAvx2() && s.Grouped() && count == s.Capacity()) {
         MinDistancesWith<Avx2Kernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
     } else {
         MinDistancesWith<PortableKernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);

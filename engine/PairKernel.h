@@ -110,7 +110,8 @@ int PackedPairDistance(const PackedSignatures& s, int i, int j);
 // >= cap (the pair is not computed to the end).
 int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap);
 
-// Needs Group. For every i in [iBegin, iEnd): the smallest PairDistance(i, j) over j in
+// The vector path needs Group and count == Capacity(). For every i in
+// [iBegin, iEnd): the smallest PairDistance(i, j) over j in
 // [0, count), j != i, when it is below cap; otherwise a value >= cap
 // (INT_MAX when no pair was computed). With keep (one vector per i of the
 // range), also every j whose distance is below keepBelow, in ascending j,
