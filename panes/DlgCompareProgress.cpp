@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/Artwork.h"
+#include "app/UpdateThrottle.h"
 #include "app/DialogUnits.h"
 
 namespace tessara {
@@ -62,6 +63,7 @@ CDlgCompareProgress::CDlgCompareProgress(QWidget* owner, std::function<void(int*
     du.Place(maker, 236, 77);
 
     m_percentText = QStringLiteral("0％　終了しました...");
+    m_throttle = new CUpdateThrottle(this, 50, [this] { ShowTexts(); });
     UpdateData();
 }
 
@@ -70,7 +72,11 @@ bool CDlgCompareProgress::StopEnabled() const { return m_stop->isEnabled(); }
 void CDlgCompareProgress::SetPercent(int percent) { m_bar->setValue(percent); }
 int CDlgCompareProgress::Percent() const { return m_bar->value(); }
 
-void CDlgCompareProgress::UpdateData() {
+void CDlgCompareProgress::UpdateData() { m_throttle->Now(); }
+
+void CDlgCompareProgress::UpdateDataSoon() { m_throttle->Request(); }
+
+void CDlgCompareProgress::ShowTexts() {
     m_topLabel->setText(m_top);
     m_secondLabel->setText(m_second);
     m_thirdLabel->setText(m_third);

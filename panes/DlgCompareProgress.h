@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace tessara {
 
+class CUpdateThrottle;
+
 class CDlgCompareProgress : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
     // them to the controls.
     QString m_top, m_second, m_third, m_percentText;
     void UpdateData();
+    // UpdateData at most every 50 ms, for the per-file messages of a run.
+    void UpdateDataSoon();
 
     QLabel* TopLine() const { return m_topLabel; }
     QLabel* SecondLine() const { return m_secondLabel; }
@@ -42,6 +46,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;  // Enter hides the window; the run goes on
 
 private:
+    void ShowTexts();
+
     std::function<void(int*, int*)> m_onCancel;
     QLabel* m_topLabel;
     QLabel* m_secondLabel;
@@ -49,6 +55,7 @@ private:
     QLabel* m_percentLabel;
     QProgressBar* m_bar;
     QPushButton* m_stop;
+    CUpdateThrottle* m_throttle;
 };
 
 }  // namespace tessara

@@ -129,7 +129,11 @@ long CNameView::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
                                 : engine.m_status == kStatusFileName ? m_pProgress->m_third
                                                                      : m_pProgress->m_top;
                 line = text;
-                m_pProgress->UpdateData();
+                if (engine.m_status == kStatusComparing) {
+                    m_pProgress->UpdateData();
+                } else {
+                    m_pProgress->UpdateDataSoon();  // one file after another: shown at most every 50 ms
+                }
             }
             break;
         case kStatusFinished:
@@ -152,7 +156,7 @@ long CNameView::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
             if (percent > 80) m_pProgress->EnableStop(false);
             m_pProgress->SetPercent(percent);
             m_pProgress->m_percentText = QString::number(percent) + QStringLiteral("％　終了しました...");
-            m_pProgress->UpdateData();
+            m_pProgress->UpdateDataSoon();
         }
         break;
     case kMsgCancelRun:

@@ -240,7 +240,11 @@ long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam)
                                 : engine.m_status == kStatusFileName ? m_progress->m_third
                                                                      : m_progress->m_top;
                 line = text;
-                m_progress->UpdateData();
+                if (engine.m_status == kStatusComparing) {
+                    m_progress->UpdateData();
+                } else {
+                    m_progress->UpdateDataSoon();  // one file after another: shown at most every 50 ms
+                }
             }
             break;
         case kStatusCancelled:
@@ -260,7 +264,7 @@ long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam)
             if (percent > 80) m_progress->EnableStop(false);
             m_progress->SetPercent(percent);
             m_progress->m_percentText = QString::number(percent) + QStringLiteral("％　終了しました...");
-            m_progress->UpdateData();
+            m_progress->UpdateDataSoon();
         }
     } else if (message == kMsgCancelRun) {
         if (lParam && *static_cast<int*>(lParam) == 0) engine.m_cancel = 1;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/Artwork.h"
+#include "app/UpdateThrottle.h"
 #include "similar/ToolLayout.h"
 
 namespace tessara {
@@ -49,6 +50,7 @@ CDlgFindProgress::CDlgFindProgress(QWidget* owner, std::function<void(int, int)>
     m_stop->setAutoDefault(false);
     connect(m_stop, &QPushButton::clicked, this, &CDlgFindProgress::reject);
     m_percentText = QStringLiteral("0％　終了しました...");
+    m_throttle = new CUpdateThrottle(this, 50, [this] { ShowTexts(); });
     UpdateData();
 }
 
@@ -57,7 +59,11 @@ bool CDlgFindProgress::StopEnabled() const { return m_stop->isEnabled(); }
 void CDlgFindProgress::SetPercent(int percent) { m_bar->setValue(percent); }
 int CDlgFindProgress::Percent() const { return m_bar->value(); }
 
-void CDlgFindProgress::UpdateData() {
+void CDlgFindProgress::UpdateData() { m_throttle->Now(); }
+
+void CDlgFindProgress::UpdateDataSoon() { m_throttle->Request(); }
+
+void CDlgFindProgress::ShowTexts() {
     m_topLabel->setText(m_top);
     m_secondLabel->setText(m_second);
     m_thirdLabel->setText(m_third);

@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace tessara {
 
+class CUpdateThrottle;
+
 class CDlgFindProgress : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
     // Texts 1184, 1142, 1143 and 1004, shown by UpdateData.
     QString m_top, m_second, m_third, m_percentText;
     void UpdateData();
+    // UpdateData at most every 50 ms, for the per-file messages of a run.
+    void UpdateDataSoon();
 
     QLabel* TopLine() const { return m_topLabel; }
     QPushButton* StopButton() const { return m_stop; }
@@ -36,6 +40,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowTexts();
+
     std::function<void(int, int)> m_onCancel;
     QLabel* m_topLabel;
     QLabel* m_secondLabel;
@@ -43,6 +49,7 @@ private:
     QLabel* m_percentLabel;
     QProgressBar* m_bar;
     QPushButton* m_stop;
+    CUpdateThrottle* m_throttle;
 };
 
 }  // namespace tessara

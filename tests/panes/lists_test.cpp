@@ -225,12 +225,13 @@ private slots:
         };
         status(100, "/pics/");
         status(101, "x.jpg");
-        QCOMPARE(progress->SecondLine()->text(), QString("/pics/"));
-        QCOMPARE(progress->ThirdLine()->text(), QString("x.jpg"));
+        // Per-file texts are shown within 50 ms.
+        QTRY_COMPARE(progress->SecondLine()->text(), QString("/pics/"));
+        QTRY_COMPARE(progress->ThirdLine()->text(), QString("x.jpg"));
         percent(80);
         QVERIFY(progress->StopEnabled());
         QCOMPARE(progress->Bar()->value(), 80);
-        QCOMPARE(progress->PercentLine()->text(), QString("80％　終了しました..."));
+        QTRY_COMPARE(progress->PercentLine()->text(), QString("80％　終了しました..."));
         percent(81);
         QVERIFY(!progress->StopEnabled());
         percent(40);
