@@ -255,6 +255,48 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
 namespace tessara {
 namespace {
 
+// Sets of sizes around the groups of eight, the boxes of 64 and the tiles of
+// 128, made of exact duplicates and near copies, so that the layout's splits
+// meet ties and empty spreads.
+TEST(PackedKernel, GroupLayoutEdgesAndDuplicates) {
+    std::mt19937 rnd(23);
+    for (int n : {1, 2, 8, 9, 64, 65, 128, 129, 200}) {
+        std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
+        PackedSignatures packed;
+        packed.Reset(n + 5);  // room for more than arrive
+        for (int k = 0; k < n; ++k) {
+            const int kind = k % 3;  // 0: one signature over and over; 1: near copies; 2: spread
+            for (int p = 0; p < 3; ++p)
+                for (int g = 0; g < 64; ++g)
+                    rows[k][p * 256 + g] = kind == 0 ? 900 : kind == 1 ? 900 + rnd() % 40 : rnd() % 3000;
+            packed.Set(k, rows[k].data());
+        }
+        packed.BuildIndex(n);
+        ASSERT_EQ(packed.Capacity(), n);
+        const int keepBelow = 20000;
+        std::vector<int> mins(n);
+        std::vector<std::vector<PairHit>> kept(n);
+        MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
+        for (int i = 0; i < n; ++i) {
+            int best = INT_MAX;
+            std::vector<std::pair<int, int>> expected, got;
+            for (int j = 0; j < n; ++j) {
+                if (j == i) continue;
+                const int d = PairDistance(rows[i].data(), rows[j].data());
+                best = std::min(best, d);
+                if (d < keepBelow) expected.emplace_back(j, d);
+            }
+            for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
+            ASSERT_EQ(got, expected) << "n " << n << " i " << i;
+            if (best < kZeroRateDistance) {
+                ASSERT_EQ(mins[i], best) << "n " << n << " i " << i;
+            } else {
+                ASSERT_GE(mins[i], kZeroRateDistance) << "n " << n << " i " << i;
+            }
+        }
+    }
+}
+
 TEST(MatchRate, ThresholdDistanceIsTheFirstDistanceBelow) {
     EXPECT_EQ(ThresholdDistance(0), INT_MAX);
     EXPECT_EQ(ThresholdDistance(80), 20870);
