@@ -1,24 +1,18 @@
 #include "panes/DlgCompareProgress.h"
 
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "app/Artwork.h"
-#include "app/UpdateThrottle.h"
 #include "app/DialogUnits.h"
 
 namespace tessara {
 
 CDlgCompareProgress::CDlgCompareProgress(QWidget* owner, std::function<void(int*, int*)> onCancel)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_onCancel(std::move(onCancel)) {
+    : CRunProgress(owner), m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("compareProgress"));
-    setWindowTitle(QStringLiteral("画像検査中!!!"));
-    setModal(false);
     const DialogUnits du(font());
     setFixedSize(du.X(286), du.Y(125));
 
@@ -32,27 +26,22 @@ CDlgCompareProgress::CDlgCompareProgress(QWidget* owner, std::function<void(int*
         if (frame) l->setFrameShape(QFrame::StyledPanel);
         return l;
     };
-    m_topLabel = line(30, 12, 195, false);
-    m_secondLabel = line(20, 36, 259, true);
-    m_thirdLabel = line(30, 53, 215, true);
-    m_percentLabel = line(70, 71, 141, true);
-    m_topLabel->setObjectName(QStringLiteral("topLine"));
-    m_secondLabel->setObjectName(QStringLiteral("secondLine"));
-    m_thirdLabel->setObjectName(QStringLiteral("thirdLine"));
-    m_percentLabel->setObjectName(QStringLiteral("percentLine"));
-    m_percentLabel->setAlignment(Qt::AlignCenter);
+    QLabel* top = line(30, 12, 195, false);
+    QLabel* second = line(20, 36, 259, true);
+    QLabel* third = line(30, 53, 215, true);
+    QLabel* percent = line(70, 71, 141, true);
+    top->setObjectName(QStringLiteral("topLine"));
+    second->setObjectName(QStringLiteral("secondLine"));
+    third->setObjectName(QStringLiteral("thirdLine"));
+    percent->setObjectName(QStringLiteral("percentLine"));
+    percent->setAlignment(Qt::AlignCenter);
 
-    m_bar = new QProgressBar(this);
-    m_bar->setGeometry(du.Rect(7, 88, 272, 10));
-    m_bar->setRange(0, 100);
-    m_bar->setTextVisible(false);
+    auto* bar = new QProgressBar(this);
+    bar->setGeometry(du.Rect(7, 88, 272, 10));
 
-    m_stop = new QPushButton(QStringLiteral("中止"), this);
-    m_stop->setObjectName(QStringLiteral("stopButton"));
-    m_stop->setGeometry(du.Rect(229, 104, 50, 14));
-    m_stop->setEnabled(false);
-    m_stop->setAutoDefault(false);
-    connect(m_stop, &QPushButton::clicked, this, &CDlgCompareProgress::reject);
+    auto* stop = new QPushButton(QStringLiteral("中止"), this);
+    stop->setObjectName(QStringLiteral("stopButton"));
+    stop->setGeometry(du.Rect(229, 104, 50, 14));
 
     auto* brand = new QLabel(QStringLiteral("Pictavo for Windows"), this);
     du.Place(brand, 7, 110);
@@ -62,38 +51,15 @@ CDlgCompareProgress::CDlgCompareProgress(QWidget* owner, std::function<void(int*
     auto* maker = new QLabel(QStringLiteral("Velmora"), this);
     du.Place(maker, 236, 77);
 
-    m_percentText = QStringLiteral("0％　終了しました...");
-    m_throttle = new CUpdateThrottle(this, 50, [this] { ShowTexts(); });
-    UpdateData();
-}
-
-void CDlgCompareProgress::EnableStop(bool enable) { m_stop->setEnabled(enable); }
-bool CDlgCompareProgress::StopEnabled() const { return m_stop->isEnabled(); }
-void CDlgCompareProgress::SetPercent(int percent) { m_bar->setValue(percent); }
-int CDlgCompareProgress::Percent() const { return m_bar->value(); }
-
-void CDlgCompareProgress::UpdateData() { m_throttle->Now(); }
-
-void CDlgCompareProgress::UpdateDataSoon() { m_throttle->Request(); }
-
-void CDlgCompareProgress::ShowTexts() {
-    m_topLabel->setText(m_top);
-    m_secondLabel->setText(m_second);
-    m_thirdLabel->setText(m_third);
-    m_percentLabel->setText(m_percentText);
+    SetControls(top, second, third, percent, bar, stop);
 }
 
 void CDlgCompareProgress::reject() {
     // The window stays; the owner stops the run. Past 80 % there is nothing
     // to stop any more, and Escape and the close box do nothing either.
-    if (!m_stop->isEnabled()) return;
+    if (!StopEnabled()) return;
     int w = 0, l = 0;
     if (m_onCancel) m_onCancel(&w, &l);
-}
-
-void CDlgCompareProgress::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    reject();
 }
 
 void CDlgCompareProgress::keyPressEvent(QKeyEvent* event) {

@@ -124,17 +124,7 @@ long CNameView::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
         case kStatusFileFolder:
         case kStatusFileName:
         case kStatusComparing:
-            if (m_pProgress) {
-                QString& line = engine.m_status == kStatusFileFolder ? m_pProgress->m_second
-                                : engine.m_status == kStatusFileName ? m_pProgress->m_third
-                                                                     : m_pProgress->m_top;
-                line = text;
-                if (engine.m_status == kStatusComparing) {
-                    m_pProgress->UpdateData();
-                } else {
-                    m_pProgress->UpdateDataSoon();  // one file after another: shown at most every 50 ms
-                }
-            }
+            if (m_pProgress) m_pProgress->ShowStatus(engine.m_status, text);
             break;
         case kStatusFinished:
             doc->WorkerFinished();
@@ -151,13 +141,7 @@ long CNameView::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
         break;
     }
     case kMsgWorkerProgress:
-        if (doc->m_pWorker && m_pProgress) {
-            const int percent = wParam ? *static_cast<const int*>(wParam) : 0;
-            if (percent > 80) m_pProgress->EnableStop(false);
-            m_pProgress->SetPercent(percent);
-            m_pProgress->m_percentText = QString::number(percent) + QStringLiteral("％　終了しました...");
-            m_pProgress->UpdateDataSoon();
-        }
+        if (doc->m_pWorker && m_pProgress) m_pProgress->ShowProgress(wParam ? *static_cast<const int*>(wParam) : 0);
         break;
     case kMsgCancelRun:
         if (lParam && *static_cast<const int*>(lParam) == 0) engine.m_cancel = 1;

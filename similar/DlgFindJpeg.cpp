@@ -235,17 +235,7 @@ long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam)
         case kStatusFileFolder:
         case kStatusFileName:
         case kStatusComparing:
-            if (m_progress) {
-                QString& line = engine.m_status == kStatusFileFolder ? m_progress->m_second
-                                : engine.m_status == kStatusFileName ? m_progress->m_third
-                                                                     : m_progress->m_top;
-                line = text;
-                if (engine.m_status == kStatusComparing) {
-                    m_progress->UpdateData();
-                } else {
-                    m_progress->UpdateDataSoon();  // one file after another: shown at most every 50 ms
-                }
-            }
+            if (m_progress) m_progress->ShowStatus(engine.m_status, text);
             break;
         case kStatusCancelled:
             EndRun();
@@ -259,13 +249,7 @@ long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam)
             break;
         }
     } else if (message == kMsgWorkerProgress) {
-        if (m_doc->m_pWorker && m_progress) {
-            const int percent = wParam ? *static_cast<int*>(wParam) : 0;
-            if (percent > 80) m_progress->EnableStop(false);
-            m_progress->SetPercent(percent);
-            m_progress->m_percentText = QString::number(percent) + QStringLiteral("％　終了しました...");
-            m_progress->UpdateDataSoon();
-        }
+        if (m_doc->m_pWorker && m_progress) m_progress->ShowProgress(wParam ? *static_cast<int*>(wParam) : 0);
     } else if (message == kMsgCancelRun) {
         if (lParam && *static_cast<int*>(lParam) == 0) engine.m_cancel = 1;
     }

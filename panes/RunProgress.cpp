@@ -1,0 +1,76 @@
+#include "panes/RunProgress.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/UpdateThrottle.h"
+#include "engine/MatchEngine.h"
+
+namespace tessara {
+
+CRunProgress::CRunProgress(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("画像検査中!!!"));
+    setModal(false);
+}
+
+void CRunProgress::SetControls(QLabel* top, QLabel* second, QLabel* third, QLabel* percent, QProgressBar* bar,
+                               QPushButton* stop) {
+    m_topLabel = top;
+    m_secondLabel = second;
+    m_thirdLabel = third;
+    m_percentLabel = percent;
+    m_bar = bar;
+    m_stop = stop;
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_stop->setEnabled(false);
+    m_stop->setAutoDefault(false);
+    connect(m_stop, &QPushButton::clicked, this, &QDialog::reject);
+    m_percentText = QStringLiteral("0％　終了しました...");
+    m_throttle = new CUpdateThrottle(this, 50, [this] { ShowTexts(); });
+    UpdateData();
+}
+
+void CRunProgress::EnableStop(bool enable) { m_stop->setEnabled(enable); }
+bool CRunProgress::StopEnabled() const { return m_stop->isEnabled(); }
+void CRunProgress::SetPercent(int percent) { m_bar->setValue(percent); }
+int CRunProgress::Percent() const { return m_bar->value(); }
+
+void CRunProgress::UpdateData() { m_throttle->Now(); }
+
+void CRunProgress::UpdateDataSoon() { m_throttle->Request(); }
+
+void CRunProgress::ShowTexts() {
+    m_topLabel->setText(m_top);
+    m_secondLabel->setText(m_second);
+    m_thirdLabel->setText(m_third);
+    m_percentLabel->setText(m_percentText);
+}
+
+void CRunProgress::ShowStatus(int status, const QString& text) {
+    QString& line = status == kStatusFileFolder ? m_second : status == kStatusFileName ? m_third : m_top;
+    line = text;
+    if (status == kStatusComparing) {
+        UpdateData();
+    } else {
+        UpdateDataSoon();  // one file after another: shown at most every 50 ms
+    }
+}
+
+void CRunProgress::ShowProgress(int percent) {
+    if (percent > 80) EnableStop(false);
+    SetPercent(percent);
+    m_percentText = QString::number(percent) + QStringLiteral("％　終了しました...");
+    UpdateDataSoon();
+}
+
+void CRunProgress::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    reject();
+}
+
+}  // namespace tessara
