@@ -35,31 +35,6 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A file opened for reading, with a stream buffer that holds most files whole.
-class InputFile {
-public:
-    explicit InputFile(const std::string& path, std::vector<char>& buffer) : m_file(std::fopen(path.c_str(), "rb")) {
-        if (m_file) std::setvbuf(m_file, buffer.data(), _IOFBF, buffer.size());
-    }
-    ~InputFile() {
-        if (m_file) std::fclose(m_file);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    std::FILE* Stream() const { return m_file; }
-    // IsJpegFile on the open file; leaves it at its start.
-    bool IsJpeg() {
-        unsigned char head[2];
-        const std::size_t n = std::fread(head, 1, 2, m_file);
-        std::fseek(m_file, 0, SEEK_SET);
-        return CUtility::IsJpegHead(head, n) == 1;
-    }
-
-private:
-    std::FILE* m_file;
-};
-
 }  // namespace
 
 // Decodes, signs and thumbnails the input files on several threads, ahead of
@@ -128,7 +103,7 @@ private:
 
             Slot& result = m_slots[k % m_window];
             const std::string& path = m_engine.m_inputFiles[k];
-            InputFile file(path, streamBuffer);
+            CInputFile file(path, streamBuffer);
             result.opened = file.Stream() != nullptr;
             const bool jpeg = result.opened && file.IsJpeg();
             if (jpeg) {

@@ -27,6 +27,21 @@ int CUtility::IsJpegHead(const unsigned char* bytes, std::size_t n) {
     return std::strcmp(hex, "FFD8") == 0 ? 1 : 0;
 }
 
+CInputFile::CInputFile(const std::string& path, std::vector<char>& buffer) : m_file(std::fopen(path.c_str(), "rb")) {
+    if (m_file) std::setvbuf(m_file, buffer.data(), _IOFBF, buffer.size());
+}
+
+CInputFile::~CInputFile() {
+    if (m_file) std::fclose(m_file);
+}
+
+bool CInputFile::IsJpeg() {
+    unsigned char head[2];
+    const std::size_t n = std::fread(head, 1, 2, m_file);
+    std::fseek(m_file, 0, SEEK_SET);
+    return CUtility::IsJpegHead(head, n) == 1;
+}
+
 CImageTool::CImageTool() : m_host(std::make_unique<CSusieHost>()) {
     for (const std::string& folder : GetPluginFolders()) m_host->LoadPlugins(folder);
 }

@@ -68,6 +68,24 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink);
 // A stream buffer that holds most files whole, for one read per file.
 constexpr std::size_t kJpegStreamBuffer = 64 * 1024;
 
+// A file opened for reading through a caller's stream buffer (kept for as
+// long as the file is open); closed on destruction.
+class CInputFile {
+public:
+    CInputFile(const std::string& path, std::vector<char>& buffer);
+    ~CInputFile();
+    CInputFile(const CInputFile&) = delete;
+    CInputFile& operator=(const CInputFile&) = delete;
+
+    // Null when the file cannot be opened.
+    std::FILE* Stream() const { return m_file; }
+    // IsJpegFile on the open file; leaves it at its start.
+    bool IsJpeg();
+
+private:
+    std::FILE* m_file;
+};
+
 class CImageTool {
 public:
     // Loads the plug-ins of the program's plug-in folders.

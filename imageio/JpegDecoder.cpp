@@ -139,13 +139,9 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink) {
 }
 
 int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return 0;
     std::vector<char> buffer(kJpegStreamBuffer);
-    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-    const int result = DecodeJpegRows(file, sink);
-    std::fclose(file);
-    return result;
+    CInputFile file(path, buffer);
+    return file.Stream() ? DecodeJpegRows(file.Stream(), sink) : 0;
 }
 
 namespace {
