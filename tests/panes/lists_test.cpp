@@ -131,6 +131,15 @@ class ListsTest : public QObject {
         QVERIFY(img.save(m_dir + "/" + name, "JPG", quality));
     }
 
+    // A fresh folder holding copies of the two near-duplicate pairs, for tests that change files.
+    QString CopyOfPairs(const QString& name) {
+        const QString dir = test::Home() + "/" + name;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        for (const char* f : {"a1.jpg", "a2.jpg", "b1.jpg", "b2.jpg"}) QFile::copy(m_dir + "/" + f, dir + "/" + f);
+        return dir;
+    }
+
 private slots:
     void initTestCase() {
         m_dir = test::Home() + "/photos";
@@ -431,10 +440,8 @@ private slots:
     }
 
     void missingAndReplacedFiles() {
-        const QString dir = test::Home() + "/gone";
-        QDir(dir).removeRecursively();
-        QVERIFY(QDir().mkpath(dir));
-        for (const char* f : {"a1.jpg", "a2.jpg", "b1.jpg", "b2.jpg"}) QFile::copy(m_dir + "/" + f, dir + "/" + f);
+        const QString dir = CopyOfPairs("gone");
+        QVERIFY(QFileInfo::exists(dir + "/b2.jpg"));
         Panes p;
         QVERIFY(p.Run(dir));
         p.doc.m_threshold = 0;
@@ -478,10 +485,8 @@ private slots:
     }
 
     void deletingToTheTrash() {
-        const QString dir = test::Home() + "/trash-run";
-        QDir(dir).removeRecursively();
-        QVERIFY(QDir().mkpath(dir));
-        for (const char* f : {"a1.jpg", "a2.jpg", "b1.jpg", "b2.jpg"}) QFile::copy(m_dir + "/" + f, dir + "/" + f);
+        const QString dir = CopyOfPairs("trash-run");
+        QVERIFY(QFileInfo::exists(dir + "/b2.jpg"));
         Panes p;
         QVERIFY(p.Run(dir));
         p.doc.m_threshold = 0;
