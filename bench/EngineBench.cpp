@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/PairKernel.h"
@@ -72,8 +73,19 @@ PackedSignatures MakeSignatures(int n) {
     return s;
 }
 
+// Selects the instruction-set path of that number (best first); false when
+// this machine has fewer.
+bool SelectPath(benchmark::State& state, std::int64_t path) {
+    const std::vector<std::string> paths = PairKernelPaths();
+    if (path >= static_cast<std::int64_t>(paths.size())) {
+        state.SkipWithError("no such kernel path on this machine");
+        return false;
+    }
+    return SelectPairKernel(paths[static_cast<std::size_t>(path)]);
+}
+
 void BM_PairDistance(benchmark::State& state) {
-    ForcePortablePairKernel(state.range(0) == 1);
+    if (!SelectPath(state, state.range(0))) return;
     const int n = 256;
     PackedSignatures s = MakeSignatures(n);
     int i = 0, j = 1;
@@ -82,12 +94,12 @@ void BM_PairDistance(benchmark::State& state) {
         if (++j == n) j = 0, i = (i + 1) % n;
     }
     state.SetLabel(PairKernelName());
-    ForcePortablePairKernel(false);
+    SelectPairKernel("");
 }
-BENCHMARK(BM_PairDistance)->Arg(0)->Arg(1)->ArgName("portable");
+BENCHMARK(BM_PairDistance)->DenseRange(0, 2)->ArgName("path");
 
 void BM_MinDistances(benchmark::State& state) {
-    ForcePortablePairKernel(state.range(1) == 1);
+    if (!SelectPath(state, state.range(1))) return;
     const int n = static_cast<int>(state.range(0));
     PackedSignatures s = MakeSignatures(n);
     std::vector<int> out(static_cast<std::size_t>(n));
@@ -98,9 +110,9 @@ void BM_MinDistances(benchmark::State& state) {
     state.counters["pairs/s"] =
         benchmark::Counter(static_cast<double>(n) * (n - 1), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(PairKernelName());
-    ForcePortablePairKernel(false);
+    SelectPairKernel("");
 }
-BENCHMARK(BM_MinDistances)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinDistances)->ArgsProduct({{2000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

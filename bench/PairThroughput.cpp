@@ -7,7 +7,8 @@
 // file. Every ordered pair's best-rate search then runs as in a comparison
 // run (block-sum bound and early stop below the zero-rate distance), on each
 // thread count in turn; and once more on one thread with every pair computed
-// in full, for the raw kernel speed.
+// in full, for the raw kernel speed. TESSARA_PAIR_KERNEL=avx2, sse4.1, neon or
+// plain picks the instruction-set path (default: the best this machine has).
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -1,12 +1,13 @@
 #include "engine/PairKernel.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "engine/Signature.h"
+#include "engine/VectorLanes.h"
 
 namespace tessara {
 
@@ -188,185 +189,27 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
 
 namespace {
 
-using Lanes = const std::int32_t*;
+using lanes::Lanes;
 constexpr int E = PackedSignatures::kEdgeLanes;
 constexpr int L = PackedSignatures::kPlaneLanes;
 constexpr int B = PackedSignatures::kBoundLanes;
 
-bool g_forcePortable = false;
-
-// ---- Portable kernel --------------------------------------------------------
-
-inline int SumAbsDiff(Lanes a, Lanes b, int n) {
-    int sum = 0;
-    for (int k = 0; k < n; ++k) sum += std::abs(a[k] - b[k]);
-    return sum;
-}
-
-int LowerBoundPortable(Lanes is, Lanes js, Lanes ib, Lanes jb) {
-    int best = INT_MAX;
-    for (int o = 0; o < 4; ++o) best = std::min(best, SumAbsDiff(ib + o * B, jb, B));
-    return SumAbsDiff(is, js, E) + best;
-}
-
-// Plane by plane; stops once every alignment has reached cap.
-int DistancePortable(Lanes is, Lanes js, int cap) {
-    int total[4];
-    const int base = SumAbsDiff(is, js, E);
-    for (int o = 0; o < 4; ++o) total[o] = base;
-    for (int p = 0; p < 3; ++p) {
-        int low = INT_MAX;
-        for (int o = 0; o < 4; ++o) {
-            total[o] += SumAbsDiff(is + E + (o * 3 + p) * L, js + E + p * L, L);
-            low = std::min(low, total[o]);
-        }
-        if (low >= cap) return low;
-    }
-    return std::min({total[0], total[1], total[2], total[3]});
-}
-
-// ---- AVX2 kernel ------------------------------------------------------------
-
-#define TESSARA_AVX2 __attribute__((target("avx2")))
-
-TESSARA_AVX2 inline __m256i AbsDiffAdd(__m256i acc, Lanes a, Lanes b) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-    return _mm256_add_epi32(acc, _mm256_abs_epi32(_mm256_sub_epi32(x, y)));
-}
-
-// The four lane sums of a, b, c, d in lanes 0-3.
-TESSARA_AVX2 inline __m128i HorizontalSums4(__m256i a, __m256i b, __m256i c, __m256i d) {
-    const __m256i ab = _mm256_hadd_epi32(a, b);
-    const __m256i cd = _mm256_hadd_epi32(c, d);
-    const __m256i abcd = _mm256_hadd_epi32(ab, cd);
-    return _mm_add_epi32(_mm256_castsi256_si128(abcd), _mm256_extracti128_si256(abcd, 1));
-}
-
-TESSARA_AVX2 inline int MinLane4(__m128i v) {
-    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0x4E));
-    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0xB1));
-    return _mm_cvtsi128_si32(v);
-}
-
-TESSARA_AVX2 inline int LowerBoundAvx2(Lanes is, Lanes js, Lanes ib, Lanes jb) {
-    __m256i edge = AbsDiffAdd(AbsDiffAdd(_mm256_setzero_si256(), is, js), is + 8, js + 8);
-    __m256i acc[4];
-    for (int o = 0; o < 4; ++o) {
-        acc[o] = edge;
-        for (int k = 0; k < B; k += 8) acc[o] = AbsDiffAdd(acc[o], ib + o * B + k, jb + k);
-    }
-    return MinLane4(HorizontalSums4(acc[0], acc[1], acc[2], acc[3]));
-}
-
-TESSARA_AVX2 int DistanceAvx2(Lanes is, Lanes js, int cap) {
-    const __m256i edge = AbsDiffAdd(AbsDiffAdd(_mm256_setzero_si256(), is, js), is + 8, js + 8);
-    __m256i acc[4] = {edge, edge, edge, edge};
-    __m128i totals = _mm_setzero_si128();
-    for (int p = 0; p < 3; ++p) {
-        Lanes jm = js + E + p * L;
-        for (int o = 0; o < 4; ++o) {
-            Lanes im = is + E + (o * 3 + p) * L;
-            __m256i a = acc[o], b = _mm256_setzero_si256();
-            for (int k = 0; k < L; k += 16) {
-                a = AbsDiffAdd(a, im + k, jm + k);
-                b = AbsDiffAdd(b, im + k + 8, jm + k + 8);
-            }
-            acc[o] = _mm256_add_epi32(a, b);
-        }
-        totals = HorizontalSums4(acc[0], acc[1], acc[2], acc[3]);
-        if (p < 2 && MinLane4(totals) >= cap) break;
-    }
-    return MinLane4(totals);
-}
-
-TESSARA_AVX2 inline __m256i AbsDiffBroadcast(__m256i acc, std::int32_t a, Lanes b) {
-    const __m256i d = _mm256_sub_epi32(_mm256_set1_epi32(a), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
-    return _mm256_add_epi32(acc, _mm256_abs_epi32(d));
-}
-
-// The edge part of the distances of image i to the eight images of a group.
-TESSARA_AVX2 inline __m256i GroupEdgeAvx2(Lanes is, Lanes group) {
-    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256(), c = _mm256_setzero_si256();
-#pragma GCC unroll 4
-    for (int e = 0; e < 12; e += 3) {
-        a = AbsDiffBroadcast(a, is[e], group + 8 * e);
-        b = AbsDiffBroadcast(b, is[e + 1], group + 8 * (e + 1));
-        c = AbsDiffBroadcast(c, is[e + 2], group + 8 * (e + 2));
-    }
-    return _mm256_add_epi32(_mm256_add_epi32(a, b), c);
-}
-
-// The smallest over the alignments of edge + sum over rows r of |i[o * stride + r] - row r of the group|.
-template <int Rows>
-TESSARA_AVX2 inline __m256i GroupRowsBoundAvx2(__m256i edge, Lanes i, int stride, Lanes rows) {
-    __m256i acc[4] = {edge, edge, edge, edge};
-#pragma GCC unroll 18
-    for (int r = 0; r < Rows; ++r) {
-        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 8 * r));
-#pragma GCC unroll 4
-        for (int o = 0; o < 4; ++o)
-            acc[o] = _mm256_add_epi32(acc[o], _mm256_abs_epi32(_mm256_sub_epi32(_mm256_set1_epi32(i[o * stride + r]), row)));
-    }
-    return _mm256_min_epi32(_mm256_min_epi32(acc[0], acc[1]), _mm256_min_epi32(acc[2], acc[3]));
-}
-
-// A coarse bound: the edge part plus, per half plane, |sum of i's blocks - sum of j's|.
-TESSARA_AVX2 inline __m256i GroupCoarseBoundAvx2(__m256i edge, Lanes ihalf, Lanes group) {
-    return GroupRowsBoundAvx2<6>(edge, ihalf, 8, group + 8 * 30);
-}
-
-// Lower bounds of image i against the eight images of a group, from the edge part.
-TESSARA_AVX2 inline __m256i GroupBoundAvx2(__m256i edge, Lanes ib, Lanes group) {
-    return GroupRowsBoundAvx2<18>(edge, ib, B, group + 8 * 12);
-}
-
-// |a - [lo, hi]|: how far a lies outside the interval, lane by lane.
-TESSARA_AVX2 inline __m256i OutsideAvx2(__m256i a, Lanes lo, Lanes hi) {
-    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
-    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
-    return _mm256_max_epi32(_mm256_max_epi32(_mm256_sub_epi32(l, a), _mm256_sub_epi32(a, h)), _mm256_setzero_si256());
-}
-
-// A lower bound of image i's distances to all images of a box.
-TESSARA_AVX2 inline int BoxBoundAvx2(Lanes is, Lanes ihalf, Lanes box) {
-    const __m256i edge =
-        _mm256_add_epi32(OutsideAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(is)), box, box + 16),
-                         OutsideAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(is + 8)), box + 8, box + 24));
-    __m256i acc[4];
-    for (int o = 0; o < 4; ++o)
-        acc[o] = _mm256_add_epi32(
-            edge, OutsideAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ihalf + 8 * o)), box + 32, box + 40));
-    return MinLane4(HorizontalSums4(acc[0], acc[1], acc[2], acc[3]));
-}
-
-bool UseAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && !g_forcePortable;
-}
-
-struct PortableKernel {
-    static int Bound(Lanes is, Lanes js, Lanes ib, Lanes jb) { return LowerBoundPortable(is, js, ib, jb); }
-    static int Distance(Lanes is, Lanes js, int cap) { return DistancePortable(is, js, cap); }
+// The entry points of the kernel on one instruction set.
+struct KernelPath {
+    const char* name;
+    int (*distance)(const PackedSignatures&, int, int);
+    int (*distanceBelow)(const PackedSignatures&, int, int, int);
+    void (*minDistances)(const PackedSignatures&, int, int, int, int*, int, int, std::vector<PairHit>*);
+    void (*rowDistances)(const PackedSignatures&, int, int, int*, int);
 };
 
-struct Avx2Kernel {
-    TESSARA_AVX2 static int Bound(Lanes is, Lanes js, Lanes ib, Lanes jb) { return LowerBoundAvx2(is, js, ib, jb); }
-    TESSARA_AVX2 static int Distance(Lanes is, Lanes js, int cap) { return DistanceAvx2(is, js, cap); }
-};
-
-// The distance when below cap, else a value >= cap: the bound first, then the
-// planes one by one.
-template <class K>
-inline int DistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
-    const int bound = K::Bound(s.ISide(i), s.JSide(j), s.IBound(i), s.JBound(j));
-    if (bound >= cap) return bound;
-    return K::Distance(s.ISide(i), s.JSide(j), cap);
+void SortHits(std::vector<PairHit>& hits) {
+    std::sort(hits.begin(), hits.end(), [](const PairHit& a, const PairHit& b) { return a.index < b.index; });
 }
 
 // Scans the sorted images outward from source i's sums, nearest sums first,
 // and stops on each side where the sums leave the window in which a distance
-// below the limit is still possible. visit(j, limit) returns the new limit.
+// below cap is still possible; visit(j) for each image met.
 template <class Visit>
 void ScanWindow(const PackedSignatures& s, int i, int cap, Visit visit) {
     const std::vector<long long>& sums = s.SortedJSums();
@@ -375,139 +218,122 @@ void ScanWindow(const PackedSignatures& s, int i, int cap, Visit visit) {
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(sums.size());
     std::ptrdiff_t up = std::lower_bound(sums.begin(), sums.end(), low) - sums.begin();
     std::ptrdiff_t down = up - 1;
-    long long limit = cap;
     for (;;) {
-        const bool canUp = up < n && sums[static_cast<std::size_t>(up)] - high < limit;
-        const bool canDown = down >= 0 && low - sums[static_cast<std::size_t>(down)] < limit;
+        const bool canUp = up < n && sums[static_cast<std::size_t>(up)] - high < cap;
+        const bool canDown = down >= 0 && low - sums[static_cast<std::size_t>(down)] < cap;
         if (!canUp && !canDown) return;
         const bool takeUp =
             canUp && (!canDown || sums[static_cast<std::size_t>(up)] - high <= low - sums[static_cast<std::size_t>(down)]);
         const int j = order[static_cast<std::size_t>(takeUp ? up++ : down--)];
-        if (j != i) limit = visit(j, static_cast<int>(std::min<long long>(limit, INT_MAX)));
+        if (j != i) visit(j);
     }
 }
 
-template <class K>
-void MinDistancesWith(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow,
-                      std::vector<PairHit>* keep) {
-    // A tile of j stays in the second-level cache while every i of the range
-    // meets it. (Scanning the sorted sums per source, as rows do, loses that
-    // reuse and is slower when most sources have look-alikes.)
-    constexpr int kTile = 128;
-    for (int i = iBegin; i < iEnd; ++i) out[i - iBegin] = INT_MAX;
-    for (int j0 = 0; j0 < count; j0 += kTile) {
-        const int j1 = std::min(count, j0 + kTile);
-        for (int i = iBegin; i < iEnd; ++i) {
-            int& best = out[i - iBegin];
-            std::vector<PairHit>* kept = keep ? &keep[i - iBegin] : nullptr;
-            for (int j = j0; j < j1; ++j) {
-                if (i == j) continue;
-                // Exact below the best so far (or the cap), and below the keep limit.
-                const int limit = std::max(keepBelow, std::min(best, cap));
-                const int d = DistanceBelow<K>(s, i, j, limit);
-                if (d < keepBelow) kept->push_back({j, d});
-                if (d < best) best = d;
-            }
-        }
-    }
+namespace plain_kernel {
+using namespace lanes::plain;
+constexpr const char* kPathName = "plain";
+#define TESSARA_FN TESSARA_PLAIN_FN
+#include "engine/PairKernelBody.inc"
+#undef TESSARA_FN
+}  // namespace plain_kernel
+
+#if defined(TESSARA_LANES_X86)
+namespace sse41_kernel {
+using namespace lanes::sse41;
+constexpr const char* kPathName = "sse4.1";
+#define TESSARA_FN TESSARA_SSE41_FN
+#include "engine/PairKernelBody.inc"
+#undef TESSARA_FN
+}  // namespace sse41_kernel
+
+namespace avx2_kernel {
+using namespace lanes::avx2;
+constexpr const char* kPathName = "avx2";
+#define TESSARA_FN TESSARA_AVX2_FN
+#include "engine/PairKernelBody.inc"
+#undef TESSARA_FN
+}  // namespace avx2_kernel
+#endif
+
+#if defined(TESSARA_LANES_NEON)
+namespace neon_kernel {
+using namespace lanes::neon;
+constexpr const char* kPathName = "neon";
+#define TESSARA_FN TESSARA_NEON_FN
+#include "engine/PairKernelBody.inc"
+#undef TESSARA_FN
+}  // namespace neon_kernel
+#endif
+
+// The paths this machine can run, best first.
+std::vector<const KernelPath*> AvailablePaths() {
+    std::vector<const KernelPath*> paths;
+#if defined(TESSARA_LANES_X86)
+    if (__builtin_cpu_supports("avx2")) paths.push_back(&avx2_kernel::kPath);
+    if (__builtin_cpu_supports("sse4.1")) paths.push_back(&sse41_kernel::kPath);
+#endif
+#if defined(TESSARA_LANES_NEON)
+    paths.push_back(&neon_kernel::kPath);
+#endif
+    paths.push_back(&plain_kernel::kPath);
+    return paths;
 }
 
-// The same over the group order: a box of 64 images first, then the bounds
-// of eight at a time. Tiles hold whole boxes.
-template <>
-TESSARA_AVX2 void MinDistancesWith<Avx2Kernel>(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out,
-                                               int cap, int keepBelow, std::vector<PairHit>* keep) {
-    constexpr int kTile = 2 * PackedSignatures::kBoxImages;
-    alignas(32) int bounds[8];
-    for (int i = iBegin; i < iEnd; ++i) out[i - iBegin] = INT_MAX;
-    for (int t0 = 0; t0 < count; t0 += kTile) {
-        const int t1 = std::min(count, t0 + kTile);
-        for (int i = iBegin; i < iEnd; ++i) {
-            int& best = out[i - iBegin];
-            std::vector<PairHit>* kept = keep ? &keep[i - iBegin] : nullptr;
-            Lanes is = s.ISide(i), ib = s.IBound(i), ihalf = s.IHalfSums(i);
-            for (int b0 = t0; b0 < t1; b0 += PackedSignatures::kBoxImages) {
-                if (BoxBoundAvx2(is, ihalf, s.Box(b0 / PackedSignatures::kBoxImages)) >=
-                    std::max(keepBelow, std::min(best, cap)))
-                    continue;
-                const int b1 = std::min(t1, b0 + PackedSignatures::kBoxImages);
-                for (int g0 = b0; g0 < b1; g0 += 8) {
-                    Lanes group = s.JBoundGroup(g0 / 8);
-                    // The limit only falls within a group: a group whose coarse
-                    // bounds all reach it now is done.
-                    const int groupLimit = std::max(keepBelow, std::min(best, cap));
-                    const __m256i edge = GroupEdgeAvx2(is, group);
-                    const __m256i coarse = GroupCoarseBoundAvx2(edge, ihalf, group);
-                    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(groupLimit), coarse))) ==
-                        0)
-                        continue;
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), GroupBoundAvx2(edge, ib, group));
-                    const int g1 = std::min(b1, g0 + 8);
-                    for (int p = g0; p < g1; ++p) {
-                        const int j = s.GroupImage(p);
-                        if (i == j) continue;
-                        const int limit = std::max(keepBelow, std::min(best, cap));
-                        const int bound = bounds[p - g0];
-                        const int d = bound >= limit ? bound : DistanceAvx2(is, s.JSide(j), limit);
-                        if (d < keepBelow) kept->push_back({j, d});
-                        if (d < best) best = d;
-                    }
-                }
-            }
-        }
-    }
-    if (keep)
-        for (int i = iBegin; i < iEnd; ++i)
-            std::sort(keep[i - iBegin].begin(), keep[i - iBegin].end(),
-                      [](const PairHit& a, const PairHit& b) { return a.index < b.index; });
+const KernelPath* FindPath(const std::string& name) {
+    for (const KernelPath* p : AvailablePaths())
+        if (name == p->name) return p;
+    return nullptr;
 }
 
-template <class K>
-void RowDistancesWith(const PackedSignatures& s, int count, int i, int* out, int cap) {
-    if (s.Indexed() && count == s.Capacity()) {
-        // Outside the window every distance is at least cap.
-        for (int j = 0; j < count; ++j)
-            if (j != i) out[j] = cap;
-        ScanWindow(s, i, cap, [&](int j, int limit) {
-            out[j] = DistanceBelow<K>(s, i, j, cap);
-            return limit;
-        });
-        return;
+// The best path, or the one TESSARA_PAIR_KERNEL names when this machine has it.
+const KernelPath* DefaultPath() {
+    if (const char* wanted = std::getenv("TESSARA_PAIR_KERNEL"))
+        if (const KernelPath* p = FindPath(wanted)) return p;
+    return AvailablePaths().front();
+}
+
+std::atomic<const KernelPath*> g_path{nullptr};
+
+const KernelPath& Path() {
+    const KernelPath* p = g_path.load(std::memory_order_acquire);
+    if (!p) {
+        p = DefaultPath();
+        g_path.store(p, std::memory_order_release);
     }
-    for (int j = 0; j < count; ++j)
-        if (j != i) out[j] = DistanceBelow<K>(s, i, j, cap);
+    return *p;
 }
 
 }  // namespace
 
-int PackedPairDistance(const PackedSignatures& s, int i, int j) {
-    return UseAvx2() ? DistanceAvx2(s.ISide(i), s.JSide(j), INT_MAX) : DistancePortable(s.ISide(i), s.JSide(j), INT_MAX);
-}
+int PackedPairDistance(const PackedSignatures& s, int i, int j) { return Path().distance(s, i, j); }
 
 int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap) {
-    return UseAvx2() ? DistanceBelow<Avx2Kernel>(s, i, j, cap) : DistanceBelow<PortableKernel>(s, i, j, cap);
+    return Path().distanceBelow(s, i, j, cap);
 }
 
 void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow,
                   std::vector<PairHit>* keep) {
     if (!keep) keepBelow = 0;
-    if (UseAvx2() && s.Grouped() && count == s.Capacity()) {
-        MinDistancesWith<Avx2Kernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
-    } else {
-        MinDistancesWith<PortableKernel>(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
-    }
+    Path().minDistances(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
 }
 
 void RowDistances(const PackedSignatures& s, int count, int i, int* out, int cap) {
-    if (UseAvx2()) {
-        RowDistancesWith<Avx2Kernel>(s, count, i, out, cap);
-    } else {
-        RowDistancesWith<PortableKernel>(s, count, i, out, cap);
-    }
+    Path().rowDistances(s, count, i, out, cap);
 }
 
-const char* PairKernelName() { return UseAvx2() ? "avx2" : "portable"; }
+const char* PairKernelName() { return Path().name; }
 
-void ForcePortablePairKernel(bool on) { g_forcePortable = on; }
+std::vector<std::string> PairKernelPaths() {
+    std::vector<std::string> names;
+    for (const KernelPath* p : AvailablePaths()) names.emplace_back(p->name);
+    return names;
+}
+
+bool SelectPairKernel(const std::string& name) {
+    const KernelPath* p = name.empty() ? DefaultPath() : FindPath(name);
+    if (!p) return false;
+    g_path.store(p, std::memory_order_release);
+    return true;
+}
 
 }  // namespace tessara

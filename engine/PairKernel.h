@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tessara {
@@ -110,7 +111,8 @@ int PackedPairDistance(const PackedSignatures& s, int i, int j);
 // >= cap (the pair is not computed to the end).
 int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap);
 
-// The vector path needs Group and count == Capacity(). For every i in
+// With Group and count == Capacity(), over the group order and its bounds;
+// otherwise image by image. For every i in
 // [iBegin, iEnd): the smallest PairDistance(i, j) over j in
 // [0, count), j != i, when it is below cap; otherwise a value >= cap
 // (INT_MAX when no pair was computed). With keep (one vector per i of the
@@ -123,9 +125,15 @@ void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, in
 // else a value >= cap (out[i] is left alone).
 void RowDistances(const PackedSignatures& s, int count, int i, int* out, int cap);
 
-// Which kernel runs: "avx2" or "portable".
+// The kernel runs on one of the instruction-set paths this machine has:
+// "avx2", "sse4.1", "neon" or "plain" (every machine). The best one by
+// default, or the one the environment variable TESSARA_PAIR_KERNEL names.
+// Every path gives the same distances.
 const char* PairKernelName();
-// Forces the portable kernel (tests, benchmarks).
-void ForcePortablePairKernel(bool on);
+// The paths this machine can run, best first.
+std::vector<std::string> PairKernelPaths();
+// Switches to the path of that name (the default one for ""); false, and no
+// change, when this machine cannot run it. Not while a run is comparing.
+bool SelectPairKernel(const std::string& name);
 
 }  // namespace tessara

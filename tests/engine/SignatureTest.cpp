@@ -181,7 +181,7 @@ TEST(PairDistance, BinsAboveSixtyFourNeverCount) {
     EXPECT_EQ(PairDistance(a.data(), b.data()), 0);
 }
 
-TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
+TEST(PackedKernel, EqualsPlainDistanceOnEveryPath) {
     // Signatures from near-identical to unrelated, so that the lower bound and
     // the early stop both decide some pairs.
     std::mt19937 rnd(11);
@@ -199,54 +199,57 @@ TEST(PackedKernel, EqualsPlainDistanceOnBothPaths) {
             }
         packed.Set(k, rows[k].data());
     }
-    for (int pass = 0; pass < 4; ++pass) {
-        const bool portable = pass % 2 == 1;
-        if (pass == 0) packed.Group();
-        if (pass == 2) packed.BuildIndex();  // the last two passes scan the sorted sums
-        ForcePortablePairKernel(portable);
-        for (int cap : {INT_MAX, kZeroRateDistance, 5000}) {
-            std::vector<int> mins(n);
-            MinDistances(packed, n, 0, n, mins.data(), cap);
-            for (int i = 0; i < n; ++i) {
-                int best = INT_MAX;
-                std::vector<int> row(n, -1);
-                RowDistances(packed, n, i, row.data(), cap);
-                for (int j = 0; j < n; ++j) {
-                    if (i == j) continue;
-                    const int d = PairDistance(rows[i].data(), rows[j].data());
-                    ASSERT_EQ(PackedPairDistance(packed, i, j), d) << PairKernelName() << " " << i << "," << j;
-                    if (d < cap) {
-                        ASSERT_EQ(row[j], d) << PairKernelName() << " cap " << cap;
-                        ASSERT_EQ(PackedPairDistanceBelow(packed, i, j, cap), d);
-                    } else {
-                        ASSERT_GE(row[j], cap);
+    // Image order first, then the group order, then the sorted sums as well,
+    // each on every instruction-set path this machine has.
+    for (int layout = 0; layout < 3; ++layout) {
+        if (layout == 1) packed.Group();
+        if (layout == 2) packed.BuildIndex();
+        for (const std::string& path : PairKernelPaths()) {
+            ASSERT_TRUE(SelectPairKernel(path));
+            for (int cap : {INT_MAX, kZeroRateDistance, 5000}) {
+                std::vector<int> mins(n);
+                MinDistances(packed, n, 0, n, mins.data(), cap);
+                for (int i = 0; i < n; ++i) {
+                    int best = INT_MAX;
+                    std::vector<int> row(n, -1);
+                    RowDistances(packed, n, i, row.data(), cap);
+                    for (int j = 0; j < n; ++j) {
+                        if (i == j) continue;
+                        const int d = PairDistance(rows[i].data(), rows[j].data());
+                        ASSERT_EQ(PackedPairDistance(packed, i, j), d) << PairKernelName() << " " << i << "," << j;
+                        if (d < cap) {
+                            ASSERT_EQ(row[j], d) << PairKernelName() << " cap " << cap;
+                            ASSERT_EQ(PackedPairDistanceBelow(packed, i, j, cap), d);
+                        } else {
+                            ASSERT_GE(row[j], cap);
+                        }
+                        best = std::min(best, d);
                     }
-                    best = std::min(best, d);
-                }
-                if (best < cap) {
-                    EXPECT_EQ(mins[i], best) << PairKernelName() << " cap " << cap;
-                } else {
-                    EXPECT_GE(mins[i], cap);
+                    if (best < cap) {
+                        EXPECT_EQ(mins[i], best) << PairKernelName() << " cap " << cap;
+                    } else {
+                        EXPECT_GE(mins[i], cap);
+                    }
                 }
             }
-        }
-        // Pairs kept below a limit: exactly those, in ascending j, with exact distances.
-        for (int keepBelow : {3000, 20000}) {
-            std::vector<int> mins(n);
-            std::vector<std::vector<PairHit>> kept(n);
-            MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
-            for (int i = 0; i < n; ++i) {
-                std::vector<std::pair<int, int>> expected, got;
-                for (int j = 0; j < n; ++j) {
-                    const int d = PairDistance(rows[i].data(), rows[j].data());
-                    if (j != i && d < keepBelow) expected.emplace_back(j, d);
+            // Pairs kept below a limit: exactly those, in ascending j, with exact distances.
+            for (int keepBelow : {3000, 20000}) {
+                std::vector<int> mins(n);
+                std::vector<std::vector<PairHit>> kept(n);
+                MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
+                for (int i = 0; i < n; ++i) {
+                    std::vector<std::pair<int, int>> expected, got;
+                    for (int j = 0; j < n; ++j) {
+                        const int d = PairDistance(rows[i].data(), rows[j].data());
+                        if (j != i && d < keepBelow) expected.emplace_back(j, d);
+                    }
+                    for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
+                    ASSERT_EQ(got, expected) << PairKernelName() << " keep below " << keepBelow << " i " << i;
                 }
-                for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
-                ASSERT_EQ(got, expected) << PairKernelName() << " keep below " << keepBelow << " i " << i;
             }
         }
     }
-    ForcePortablePairKernel(false);
+    SelectPairKernel("");
 }
 
 }  // namespace
@@ -273,28 +276,32 @@ TEST(PackedKernel, GroupLayoutEdgesAndDuplicates) {
         }
         packed.BuildIndex(n);
         ASSERT_EQ(packed.Capacity(), n);
-        const int keepBelow = 20000;
-        std::vector<int> mins(n);
-        std::vector<std::vector<PairHit>> kept(n);
-        MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
-        for (int i = 0; i < n; ++i) {
-            int best = INT_MAX;
-            std::vector<std::pair<int, int>> expected, got;
-            for (int j = 0; j < n; ++j) {
-                if (j == i) continue;
-                const int d = PairDistance(rows[i].data(), rows[j].data());
-                best = std::min(best, d);
-                if (d < keepBelow) expected.emplace_back(j, d);
-            }
-            for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
-            ASSERT_EQ(got, expected) << "n " << n << " i " << i;
-            if (best < kZeroRateDistance) {
-                ASSERT_EQ(mins[i], best) << "n " << n << " i " << i;
-            } else {
-                ASSERT_GE(mins[i], kZeroRateDistance) << "n " << n << " i " << i;
+        for (const std::string& path : PairKernelPaths()) {
+            ASSERT_TRUE(SelectPairKernel(path));
+            const int keepBelow = 20000;
+            std::vector<int> mins(n);
+            std::vector<std::vector<PairHit>> kept(n);
+            MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
+            for (int i = 0; i < n; ++i) {
+                int best = INT_MAX;
+                std::vector<std::pair<int, int>> expected, got;
+                for (int j = 0; j < n; ++j) {
+                    if (j == i) continue;
+                    const int d = PairDistance(rows[i].data(), rows[j].data());
+                    best = std::min(best, d);
+                    if (d < keepBelow) expected.emplace_back(j, d);
+                }
+                for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
+                ASSERT_EQ(got, expected) << PairKernelName() << " n " << n << " i " << i;
+                if (best < kZeroRateDistance) {
+                    ASSERT_EQ(mins[i], best) << "n " << n << " i " << i;
+                } else {
+                    ASSERT_GE(mins[i], kZeroRateDistance) << "n " << n << " i " << i;
+                }
             }
         }
     }
+    SelectPairKernel("");
 }
 
 TEST(MatchRate, ThresholdDistanceIsTheFirstDistanceBelow) {

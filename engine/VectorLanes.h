@@ -1,0 +1,208 @@
+// Eight 32-bit lanes, as the pair kernel uses them, on each instruction set
+// it can run on. Every set has the same operations under the same names in a
+// namespace of its own, each function compiled for that set only (the
+// TESSARA_*_FN attribute), so that one binary can hold them all and choose at
+// run time. The lanes wrap on overflow on every set.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSARA_LANES_X86 1
+#include <immintrin.h>
+#elif defined(__aarch64__)
+#define TESSARA_LANES_NEON 1
+#include <arm_neon.h>
+#endif
+
+namespace tessara::lanes {
+
+using Lanes = const std::int32_t*;
+
+// ---- Plain C++, on any machine ----------------------------------------------
+
+namespace plain {
+
+#define TESSARA_PLAIN_FN inline
+
+// Unsigned lanes, so that sums wrap as the vector sets' do; compared as signed.
+struct V {
+    std::uint32_t v[8];
+};
+
+inline std::int32_t Signed(std::uint32_t x) { return static_cast<std::int32_t>(x); }
+
+TESSARA_PLAIN_FN V Zero() { return V{}; }
+TESSARA_PLAIN_FN V Set1(std::int32_t a) {
+    V r;
+    for (std::uint32_t& x : r.v) x = static_cast<std::uint32_t>(a);
+    return r;
+}
+TESSARA_PLAIN_FN V Load(Lanes p) {
+    V r;
+    for (int k = 0; k < 8; ++k) r.v[k] = static_cast<std::uint32_t>(p[k]);
+    return r;
+}
+TESSARA_PLAIN_FN void Store(std::int32_t* p, V a) {
+    for (int k = 0; k < 8; ++k) p[k] = Signed(a.v[k]);
+}
+TESSARA_PLAIN_FN V Add(V a, V b) {
+    for (int k = 0; k < 8; ++k) a.v[k] += b.v[k];
+    return a;
+}
+TESSARA_PLAIN_FN V Sub(V a, V b) {
+    for (int k = 0; k < 8; ++k) a.v[k] -= b.v[k];
+    return a;
+}
+// |a - b| lane by lane.
+TESSARA_PLAIN_FN V AbsDiff(V a, V b) {
+    for (int k = 0; k < 8; ++k) {
+        const std::uint32_t d = a.v[k] - b.v[k];
+        a.v[k] = Signed(d) < 0 ? 0u - d : d;
+    }
+    return a;
+}
+TESSARA_PLAIN_FN V Min(V a, V b) {
+    for (int k = 0; k < 8; ++k) a.v[k] = Signed(a.v[k]) < Signed(b.v[k]) ? a.v[k] : b.v[k];
+    return a;
+}
+TESSARA_PLAIN_FN V Max(V a, V b) {
+    for (int k = 0; k < 8; ++k) a.v[k] = Signed(a.v[k]) > Signed(b.v[k]) ? a.v[k] : b.v[k];
+    return a;
+}
+// The smallest of the four lane sums of a, b, c and d.
+TESSARA_PLAIN_FN std::int32_t MinSum4(V a, V b, V c, V d) {
+    std::uint32_t sum[4] = {};
+    for (int k = 0; k < 8; ++k) {
+        sum[0] += a.v[k];
+        sum[1] += b.v[k];
+        sum[2] += c.v[k];
+        sum[3] += d.v[k];
+    }
+    return std::min({Signed(sum[0]), Signed(sum[1]), Signed(sum[2]), Signed(sum[3])});
+}
+// Whether some lane of a is below limit.
+TESSARA_PLAIN_FN bool AnyBelow(V a, std::int32_t limit) {
+    bool any = false;
+    for (std::uint32_t x : a.v) any |= Signed(x) < limit;
+    return any;
+}
+
+}  // namespace plain
+
+#if defined(TESSARA_LANES_X86)
+
+// ---- AVX2: one 256-bit register -----------------------------------------------
+
+namespace avx2 {
+
+#define TESSARA_AVX2_FN __attribute__((target("avx2"))) inline
+
+using V = __m256i;
+
+TESSARA_AVX2_FN V Zero() { return _mm256_setzero_si256(); }
+TESSARA_AVX2_FN V Set1(std::int32_t a) { return _mm256_set1_epi32(a); }
+TESSARA_AVX2_FN V Load(Lanes p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+TESSARA_AVX2_FN void Store(std::int32_t* p, V a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a); }
+TESSARA_AVX2_FN V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+TESSARA_AVX2_FN V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+TESSARA_AVX2_FN V AbsDiff(V a, V b) { return _mm256_abs_epi32(_mm256_sub_epi32(a, b)); }
+TESSARA_AVX2_FN V Min(V a, V b) { return _mm256_min_epi32(a, b); }
+TESSARA_AVX2_FN V Max(V a, V b) { return _mm256_max_epi32(a, b); }
+TESSARA_AVX2_FN std::int32_t MinSum4(V a, V b, V c, V d) {
+    const __m256i abcd = _mm256_hadd_epi32(_mm256_hadd_epi32(a, b), _mm256_hadd_epi32(c, d));
+    __m128i v = _mm_add_epi32(_mm256_castsi256_si128(abcd), _mm256_extracti128_si256(abcd, 1));
+    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return _mm_cvtsi128_si32(v);
+}
+TESSARA_AVX2_FN bool AnyBelow(V a, std::int32_t limit) {
+    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(limit), a))) != 0;
+}
+
+}  // namespace avx2
+
+// ---- SSE4.1: two 128-bit registers --------------------------------------------
+
+namespace sse41 {
+
+#define TESSARA_SSE41_FN __attribute__((target("sse4.1"))) inline
+
+struct V {
+    __m128i lo, hi;
+};
+
+TESSARA_SSE41_FN V Zero() { return {_mm_setzero_si128(), _mm_setzero_si128()}; }
+TESSARA_SSE41_FN V Set1(std::int32_t a) { return {_mm_set1_epi32(a), _mm_set1_epi32(a)}; }
+TESSARA_SSE41_FN V Load(Lanes p) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4))};
+}
+TESSARA_SSE41_FN void Store(std::int32_t* p, V a) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), a.hi);
+}
+TESSARA_SSE41_FN V Add(V a, V b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+TESSARA_SSE41_FN V Sub(V a, V b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+TESSARA_SSE41_FN V AbsDiff(V a, V b) {
+    return {_mm_abs_epi32(_mm_sub_epi32(a.lo, b.lo)), _mm_abs_epi32(_mm_sub_epi32(a.hi, b.hi))};
+}
+TESSARA_SSE41_FN V Min(V a, V b) { return {_mm_min_epi32(a.lo, b.lo), _mm_min_epi32(a.hi, b.hi)}; }
+TESSARA_SSE41_FN V Max(V a, V b) { return {_mm_max_epi32(a.lo, b.lo), _mm_max_epi32(a.hi, b.hi)}; }
+TESSARA_SSE41_FN std::int32_t MinSum4(V a, V b, V c, V d) {
+    const __m128i ab = _mm_hadd_epi32(_mm_add_epi32(a.lo, a.hi), _mm_add_epi32(b.lo, b.hi));
+    const __m128i cd = _mm_hadd_epi32(_mm_add_epi32(c.lo, c.hi), _mm_add_epi32(d.lo, d.hi));
+    __m128i v = _mm_hadd_epi32(ab, cd);
+    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return _mm_cvtsi128_si32(v);
+}
+TESSARA_SSE41_FN bool AnyBelow(V a, std::int32_t limit) {
+    const __m128i l = _mm_set1_epi32(limit);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(l, a.lo), _mm_cmpgt_epi32(l, a.hi)))) != 0;
+}
+
+}  // namespace sse41
+
+#endif  // TESSARA_LANES_X86
+
+#if defined(TESSARA_LANES_NEON)
+
+// ---- NEON (AArch64): two 128-bit registers -------------------------------------
+
+namespace neon {
+
+#define TESSARA_NEON_FN inline
+
+struct V {
+    int32x4_t lo, hi;
+};
+
+TESSARA_NEON_FN V Zero() { return {vdupq_n_s32(0), vdupq_n_s32(0)}; }
+TESSARA_NEON_FN V Set1(std::int32_t a) { return {vdupq_n_s32(a), vdupq_n_s32(a)}; }
+TESSARA_NEON_FN V Load(Lanes p) { return {vld1q_s32(p), vld1q_s32(p + 4)}; }
+TESSARA_NEON_FN void Store(std::int32_t* p, V a) {
+    vst1q_s32(p, a.lo);
+    vst1q_s32(p + 4, a.hi);
+}
+TESSARA_NEON_FN V Add(V a, V b) { return {vaddq_s32(a.lo, b.lo), vaddq_s32(a.hi, b.hi)}; }
+TESSARA_NEON_FN V Sub(V a, V b) { return {vsubq_s32(a.lo, b.lo), vsubq_s32(a.hi, b.hi)}; }
+// vabdq would widen the difference; the other sets wrap it, and so does this.
+TESSARA_NEON_FN V AbsDiff(V a, V b) { return {vabsq_s32(vsubq_s32(a.lo, b.lo)), vabsq_s32(vsubq_s32(a.hi, b.hi))}; }
+TESSARA_NEON_FN V Min(V a, V b) { return {vminq_s32(a.lo, b.lo), vminq_s32(a.hi, b.hi)}; }
+TESSARA_NEON_FN V Max(V a, V b) { return {vmaxq_s32(a.lo, b.lo), vmaxq_s32(a.hi, b.hi)}; }
+TESSARA_NEON_FN std::int32_t MinSum4(V a, V b, V c, V d) {
+    const int32x4_t ab = vpaddq_s32(vaddq_s32(a.lo, a.hi), vaddq_s32(b.lo, b.hi));
+    const int32x4_t cd = vpaddq_s32(vaddq_s32(c.lo, c.hi), vaddq_s32(d.lo, d.hi));
+    return vminvq_s32(vpaddq_s32(ab, cd));
+}
+TESSARA_NEON_FN bool AnyBelow(V a, std::int32_t limit) {
+    const int32x4_t l = vdupq_n_s32(limit);
+    return vmaxvq_u32(vorrq_u32(vcltq_s32(a.lo, l), vcltq_s32(a.hi, l))) != 0;
+}
+
+}  // namespace neon
+
+#endif  // TESSARA_LANES_NEON
+
+}  // namespace tessara::lanes
