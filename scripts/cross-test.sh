@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Cross-compiles the core and its engine tests for 64-bit ARM and runs them
+# under qemu-user, so that the NEON and plain paths of the pair kernel are
+# checked on every change. Skips (status 0, with a message) when the cross
+# tools are not installed: scripts/setup.sh --cross installs them.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${TESSARA_CROSS_BUILD_DIR:-$top/build-aarch64}
+for tool in aarch64-linux-gnu-g++ qemu-aarch64; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "cross-test: $tool not found; skipping the aarch64 check" >&2
+    exit 0
+  fi
+done
+if [ ! -e /usr/lib/aarch64-linux-gnu/libjpeg.so ] || [ ! -e /usr/lib/aarch64-linux-gnu/libgtest.a ]; then
+  echo "cross-test: libjpeg62-turbo-dev:arm64 or libgtest-dev:arm64 missing; skipping the aarch64 check" >&2
+  exit 0
+fi
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_BUILD_GUI=OFF -DTESSARA_BUILD_BENCH=OFF >/dev/null 2>&1
+fi
+cmake --build "$build" -j "$(nproc)" --target test_engine
+# The :arm64 run-time libraries under /, as the toolchain file's emulator runs them.
+exec qemu-aarch64 -L / "$build/bin/test_engine" --gtest_brief=1
