@@ -187,7 +187,8 @@ int RunCompareCommand(int argc, char** argv) {
 
     CMatchEngine engine;
     std::string error;
-    if (!CollectFolders(options.common.positional, options.common, engine.m_inputFiles, error))
+    FileCollector collector;
+    if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
         return Fail(kExitRunError, error);
     ConsoleTarget target(::isatty(2) == 1);
     PrepareEngine(engine, options, target);
@@ -243,7 +244,10 @@ int RunSimilarCommand(int argc, char** argv) {
 
     CMatchEngine engine;
     std::string error;
-    if (!CollectFolders(folders, options.common, engine.m_inputFiles, error)) return Fail(kExitRunError, error);
+    FileCollector collector;
+    collector.Claim(reference);  // never listed again from the folders
+    if (!CollectFolders(folders, options.common, collector, engine.m_inputFiles, error))
+        return Fail(kExitRunError, error);
     engine.m_referencePath = reference;
     engine.m_inputFiles.insert(engine.m_inputFiles.begin(), reference);
     ConsoleTarget target(::isatty(2) == 1);

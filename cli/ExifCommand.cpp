@@ -213,17 +213,22 @@ int RunExifCommand(int argc, char** argv) {
 
     int exitCode = kExitOk;
     std::vector<std::string> files;
+    FileCollector collector;
+    WalkOptions walk;
+    walk.filter = options.common.filter;
+    walk.recurse = options.common.recursive ? 1 : 0;
     for (const std::string& path : options.common.positional) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
             Fail(kExitRunError, "exif: no such file or folder: " + path);
             exitCode = kExitRunError;
         } else if (S_ISDIR(st.st_mode)) {
-            CollectByFilter(files, path, options.common.recursive ? 1 : 0, options.common.filter);
-        } else {
+            collector.AddFolder(files, path, walk);
+        } else if (collector.Claim(path)) {
             files.push_back(path);
         }
     }
+    ReportWalk(collector.Report(), options.common.verbose);
 
     const std::string table = JoinPath(GetDataFolder(), kExifTagTableName);
     ExifReader reader(table);

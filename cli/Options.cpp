@@ -99,17 +99,33 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options,
+bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
                     std::vector<std::string>& files, std::string& error) {
+    WalkOptions walk;
+    walk.filter = options.filter;
+    walk.recurse = options.recursive ? 1 : 0;
     for (const std::string& folder : folders) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             error = "no such folder: " + folder;
             return false;
         }
-        CollectByFilter(files, folder, options.recursive ? 1 : 0, options.filter);
+        collector.AddFolder(files, folder, walk);
     }
+    ReportWalk(collector.Report(), options.verbose);
     return true;
+}
+
+void ReportWalk(const WalkReport& report, bool verbose) {
+    if (verbose) {
+        for (const std::string& path : report.unreadableFolders)
+            std::fprintf(stderr, "skipped (unreadable folder): %s\n", path.c_str());
+        for (const std::string& path : report.skippedEntries)
+            std::fprintf(stderr, "skipped (not a regular file): %s\n", path.c_str());
+    } else if (const std::size_t n = report.unreadableFolders.size(); n > 0) {
+        std::fprintf(stderr, "tessara-cli: warning: %zu %s could not be read (--verbose names them)\n", n,
+                     n == 1 ? "folder" : "folders");
+    }
 }
 
 }  // namespace tessara::cli

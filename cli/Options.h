@@ -37,9 +37,15 @@ int Fail(int code, const std::string& message);
 // Writes a text as a JSON string literal.
 std::string JsonString(const std::string& text);
 
-// Walks each folder in order into files with the filter; a folder that does
-// not exist is an error (message in error).
-bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options,
+// Walks each folder in order into files with the filter, each file once and
+// none the collector has taken already; a folder that does not exist is an
+// error (message in error). What could not be read goes to stderr.
+bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
                     std::vector<std::string>& files, std::string& error);
+
+// Under --verbose names every folder that could not be read and every entry
+// that is not a regular file on stderr; otherwise one line counts the
+// unreadable folders, if any.
+void ReportWalk(const WalkReport& report, bool verbose);
 
 }  // namespace tessara::cli

@@ -366,15 +366,28 @@ void CTessaraDoc::SetStatusText(int part, const QString& text) {
     if (m_statusSink) m_statusSink(part, text);
 }
 
+void CTessaraDoc::ClearInputFiles(const std::string& reference) {
+    m_engine.m_inputFiles.clear();
+    m_inputCollector.Reset();
+    m_inputAppended = 0;
+    if (!reference.empty()) m_inputCollector.Claim(reference);
+}
+
 int CTessaraDoc::AddFolderFiles(const CSearchFolder& record) {
-    const std::size_t before = m_engine.m_inputFiles.size();
-    if (m_filterMode < 0 || m_filterMode > 2) return 0;
-    ExtensionFilter filter;
-    filter.mode = m_filterMode;
-    filter.extension = m_extension;
-    filter.excludedExtension = m_excludedExtension;
-    CollectByFilter(m_engine.m_inputFiles, record.path, record.subfolders, filter);
-    return static_cast<int>(m_engine.m_inputFiles.size() - before);
+    // Emptied or cut by other means than ClearInputFiles: take what is left.
+    if (m_engine.m_inputFiles.size() < m_inputAppended) {
+        m_inputCollector.Reset();
+        for (const std::string& path : m_engine.m_inputFiles) m_inputCollector.Claim(path);
+        m_inputAppended = m_engine.m_inputFiles.size();
+    }
+    WalkOptions options;
+    options.filter.mode = m_filterMode;
+    options.filter.extension = m_extension;
+    options.filter.excludedExtension = m_excludedExtension;
+    options.recurse = record.subfolders;
+    const int added = m_inputCollector.AddFolder(m_engine.m_inputFiles, record.path, options);
+    m_inputAppended += static_cast<std::size_t>(added);
+    return added;
 }
 
 void CTessaraDoc::LoadFavourites() { tessara::LoadFavourites(m_favouritesFile, m_favourites); }

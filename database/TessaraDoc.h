@@ -15,6 +15,7 @@
 #include "database/SearchFolder.h"
 #include "database/Worker.h"
 #include "engine/MatchEngine.h"
+#include "shell/FolderWalk.h"
 #include "exif/ExifReader.h"
 #include "imageio/ImageTool.h"
 #include "imageio/PixelImage.h"
@@ -134,9 +135,14 @@ public:
     int LoadImageInfo(const std::string& path);
     void FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus);
     void SetStatusText(int part, const QString& text);
-    // Files of one folder under the current filter appended to m_inputFiles;
-    // the number appended.
+    // Empties m_inputFiles for a rebuild. A reference listed apart (the
+    // similar-image search's) is then never added again from the folders.
+    void ClearInputFiles(const std::string& reference = std::string());
+    // Files of one folder under the current filter appended to m_inputFiles,
+    // but for those listed already under any name; the number appended.
     int AddFolderFiles(const CSearchFolder& record);
+    // What the walks since the last ClearInputFiles could not list.
+    const WalkReport& InputWalkReport() const { return m_inputCollector.Report(); }
     void LoadFavourites();
     // False (nothing changed) when the file cannot be written.
     bool SaveFavourites(const std::vector<CSearchFolder>& favourites);
@@ -177,6 +183,8 @@ private:
     std::vector<std::unique_ptr<CWorker>> m_finishing;
     bool m_modified = false;
     std::string m_pathName;
+    FileCollector m_inputCollector;  // the files of m_inputFiles that AddFolderFiles appended
+    std::size_t m_inputAppended = 0;
 };
 
 }  // namespace tessara

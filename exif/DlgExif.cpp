@@ -274,13 +274,16 @@ void CDlgExif::OnStartSearch() {
 
     ExifReader& reader = m_doc->m_exifSearchReader;
     reader.m_files.clear();
-    ExtensionFilter filter;
-    filter.mode = m_doc->m_filterMode;
-    filter.extension = m_doc->m_extension;
-    filter.excludedExtension = m_doc->m_excludedExtension;
-    int count = 0;
-    for (const CSearchFolder& f : m_doc->m_folders)
-        count = CollectByFilter(reader.m_files, f.path, f.subfolders, filter);
+    WalkOptions options;
+    options.filter.mode = m_doc->m_filterMode;
+    options.filter.extension = m_doc->m_extension;
+    options.filter.excludedExtension = m_doc->m_excludedExtension;
+    FileCollector collector;
+    for (const CSearchFolder& f : m_doc->m_folders) {
+        options.recurse = f.subfolders;
+        collector.AddFolder(reader.m_files, f.path, options);
+    }
+    const int count = static_cast<int>(reader.m_files.size());
     reader.m_fileCount = count;
     if (count == 0) {
         ShowMessage(this, QString::fromUtf8(kNoFilesText));

@@ -88,7 +88,7 @@ void CNameView::StartRun() {
     CTessaraDoc* doc = m_pDocument;
     if (doc->m_pWorker) return;
     CMatchEngine& engine = doc->m_engine;
-    engine.m_inputFiles.clear();
+    doc->ClearInputFiles();
     for (const CSearchFolder& folder : doc->m_folders) doc->AddFolderFiles(folder);
     doc->NotifySourceList("", 10);
 

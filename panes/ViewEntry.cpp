@@ -74,7 +74,7 @@ void CViewEntry::AddRow(const CSearchFolder& record, int count) {
 void CViewEntry::Rebuild() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     clear();
-    m_pDocument->m_engine.m_inputFiles.clear();
+    m_pDocument->ClearInputFiles();
     const std::vector<CSearchFolder> folders = m_pDocument->m_folders;
     for (const CSearchFolder& f : folders) AddRow(f, m_pDocument->AddFolderFiles(f));
     QApplication::restoreOverrideCursor();
@@ -116,7 +116,7 @@ void CViewEntry::ToggleSubfolders() {
     for (QTreeWidgetItem* item : selectedItems()) item->setText(2, item->text(2) == yes ? no : yes);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_pDocument->m_folders.clear();
-    m_pDocument->m_engine.m_inputFiles.clear();
+    m_pDocument->ClearInputFiles();
     // The rows give the order and the flags.
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = topLevelItem(i);

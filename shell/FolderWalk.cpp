@@ -1,9 +1,12 @@
 #include "shell/FolderWalk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <memory>
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "platform/Paths.h"
@@ -11,54 +14,202 @@
 namespace tessara {
 namespace {
 
-enum class Rule { All, With, Without };
+// Open directories kept on the way down besides the walk's start: a deeper
+// walk closes the shallower ones, and opens them again name by name from the
+// start when it needs them.
+constexpr std::size_t kHeldFolders = 16;
 
-struct DirId {
-    dev_t dev;
-    ino_t ino;
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
+
+bool Takes(const ExtensionFilter& filter, const std::string& path) {
+    switch (filter.mode) {
+    case FilterAll:
+        return true;
+    case FilterByExtension:
+        return HasExtension(path, filter.extension);
+    default:
+        return !HasExtension(path, filter.excludedExtension);
+    }
+}
+
+struct Entry {
+    enum Kind { File, Folder };
+    Kind kind;
+    std::string name;
+    FileId id;  // files only
 };
 
-// The folders on the way down from the walk's start: a directory link that
-// leads back to one of them would make the walk endless, so it is not entered.
-using AncestorChain = std::vector<DirId>;
+// One folder on the way down.
+struct Frame {
+    std::string path;  // as listed: the parent's path and name
+    std::string name;  // relative to the parent frame
+    FileId id;
+    int fd = -1;  // -1 while closed
+    bool lost = false;  // could not be opened again: its other subfolders are passed over
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+};
 
-bool IsAncestor(const AncestorChain& chain, const struct stat& st) {
-    for (const DirId& d : chain)
-        if (d.dev == st.st_dev && d.ino == st.st_ino) return true;
-    return false;
-}
+class Walker {
+public:
+    Walker(std::vector<std::string>& list, const WalkOptions& options, std::unordered_set<FileId, FileIdHash>& taken,
+           WalkReport& report)
+        : m_list(list), m_options(options), m_taken(taken), m_report(report) {}
 
-void Walk(std::vector<std::string>& list, const std::string& folder, Rule rule, const std::string& extension,
-          int recurse, AncestorChain& chain) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return;
-    struct stat self {};
-    if (::stat(folder.c_str(), &self) == 0) chain.push_back({self.st_dev, self.st_ino});
-    while (const dirent* e = ::readdir(dir.get())) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = JoinPath(folder, name);
-        bool isDir = e->d_type == DT_DIR;
-        struct stat st {};
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK || isDir) {
-            isDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir) {
-            if (recurse == 1 && !IsAncestor(chain, st)) Walk(list, path, rule, extension, 1, chain);
-            continue;
-        }
-        bool take = rule == Rule::All || (HasExtension(path, extension) == (rule == Rule::With));
-        if (take) list.push_back(path);
+    ~Walker() {
+        for (Frame& f : m_stack)
+            if (f.fd >= 0) ::close(f.fd);
     }
-    if (!chain.empty()) chain.pop_back();
-}
 
-int Collect(std::vector<std::string>& list, const std::string& folder, Rule rule, const std::string& extension,
-            int recurse) {
-    AncestorChain chain;
-    Walk(list, folder, rule, extension, recurse, chain);
-    return static_cast<int>(list.size());
-}
+    void Run(const std::string& folder) {
+        const int fd = ::open(folder.c_str(), kDirFlags);
+        if (fd < 0) {
+            m_report.unreadableFolders.push_back(folder);
+            return;
+        }
+        Enter(fd, folder, folder);
+        while (!m_stack.empty()) {
+            Frame& top = m_stack.back();
+            if (top.next == top.entries.size()) {
+                Close(top);
+                m_stack.pop_back();
+                m_low = std::min(m_low, m_stack.size());
+                continue;
+            }
+            const Entry& e = top.entries[top.next++];
+            if (e.kind == Entry::Folder)
+                OpenChild(e.name);
+            else if (m_taken.insert(e.id).second)
+                m_list.push_back(JoinPath(top.path, e.name));
+        }
+    }
+
+private:
+    // Enters the subfolder name of the top frame.
+    void OpenChild(std::string name) {
+        Frame& parent = m_stack.back();
+        std::string path = JoinPath(parent.path, name);
+        if (parent.lost) return;
+        if (!ReopenTop()) {
+            parent.lost = true;
+            m_report.unreadableFolders.push_back(parent.path);
+            return;
+        }
+        const int fd = ::openat(parent.fd, name.c_str(), kDirFlags);
+        if (fd < 0) {
+            m_report.unreadableFolders.push_back(path);
+            return;
+        }
+        Enter(fd, std::move(path), std::move(name));
+    }
+
+    // Reads the folder open at fd as a new frame, unless the walk has been
+    // there already.
+    void Enter(int fd, std::string path, std::string name) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            m_report.unreadableFolders.push_back(path);
+            return;
+        }
+        if (!m_visited.insert(IdOf(st)).second) {
+            ::close(fd);
+            return;
+        }
+        Frame frame;
+        frame.path = std::move(path);
+        frame.name = std::move(name);
+        frame.id = IdOf(st);
+        frame.fd = fd;
+        if (!ReadEntries(frame)) m_report.unreadableFolders.push_back(frame.path);
+        m_stack.push_back(std::move(frame));
+        if (m_stack.size() == 1) m_low = 1;
+        if (m_stack.size() - m_low > kHeldFolders) Close(m_stack[m_low++]);
+    }
+
+    // Lists the folder's entries while it is open: the files are examined
+    // now, so only subfolders need the folder again later. False when the
+    // listing broke off.
+    bool ReadEntries(Frame& frame) {
+        const int dupFd = ::fcntl(frame.fd, F_DUPFD_CLOEXEC, 0);
+        DIR* dir = dupFd < 0 ? nullptr : ::fdopendir(dupFd);
+        if (!dir) {
+            if (dupFd >= 0) ::close(dupFd);
+            return false;
+        }
+        const bool recurse = m_options.recurse == 1;
+        bool complete = true;
+        for (;;) {
+            errno = 0;
+            const dirent* d = ::readdir(dir);
+            if (!d) {
+                complete = errno == 0;
+                break;
+            }
+            const std::string name = d->d_name;
+            if (name == "." || name == "..") continue;
+            if (d->d_type == DT_DIR) {
+                if (recurse) frame.entries.push_back({Entry::Folder, name, {}});
+                continue;
+            }
+            const bool mayBeFolder = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
+            const bool taken = Takes(m_options.filter, JoinPath(frame.path, name));
+            if (!taken && !mayBeFolder) continue;
+            struct stat st {};
+            if ((d->d_type != DT_REG && !mayBeFolder) || ::fstatat(frame.fd, name.c_str(), &st, 0) != 0) {
+                if (taken) m_report.skippedEntries.push_back(JoinPath(frame.path, name));
+            } else if (S_ISDIR(st.st_mode)) {
+                if (recurse) frame.entries.push_back({Entry::Folder, name, {}});
+            } else if (taken && S_ISREG(st.st_mode)) {
+                frame.entries.push_back({Entry::File, name, IdOf(st)});
+            } else if (taken) {
+                m_report.skippedEntries.push_back(JoinPath(frame.path, name));
+            }
+        }
+        ::closedir(dir);
+        return complete;
+    }
+
+    // Opens the top frame's folder again if it was closed: name by name from
+    // the start, checking that each folder is still the one walked, keeping
+    // the deepest ones open.
+    bool ReopenTop() {
+        const std::size_t top = m_stack.size() - 1;
+        if (m_stack[top].fd >= 0) return true;
+        // Every frame but the start is closed now.
+        for (std::size_t k = 1; k <= top; ++k) {
+            Frame& f = m_stack[k];
+            f.fd = ::openat(m_stack[k - 1].fd, f.name.c_str(), kDirFlags);
+            struct stat st {};
+            if (f.fd >= 0 && (::fstat(f.fd, &st) != 0 || IdOf(st) != f.id)) Close(f);
+            if (k > kHeldFolders) Close(m_stack[k - kHeldFolders]);
+            if (f.fd < 0) {
+                for (std::size_t j = 1; j < k; ++j) Close(m_stack[j]);
+                m_low = m_stack.size();
+                return false;
+            }
+        }
+        m_low = top >= kHeldFolders ? top - kHeldFolders + 1 : 1;
+        return true;
+    }
+
+    static void Close(Frame& f) {
+        if (f.fd >= 0) ::close(f.fd);
+        f.fd = -1;
+    }
+
+    std::vector<std::string>& m_list;
+    const WalkOptions& m_options;
+    std::unordered_set<FileId, FileIdHash>& m_taken;
+    WalkReport& m_report;
+    std::unordered_set<FileId, FileIdHash> m_visited;
+    std::vector<Frame> m_stack;
+    // Frames [1, m_low) are closed, frames from m_low on are open; the
+    // start (frame 0) stays open.
+    std::size_t m_low = 1;
+};
 
 }  // namespace
 
@@ -71,32 +222,44 @@ bool HasExtension(const std::string& path, const std::string& extension) {
     return tail == extension;
 }
 
+int FileCollector::AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options) {
+    if (options.filter.mode < FilterByExtension || options.filter.mode > FilterExcludeExtension) return 0;
+    const std::size_t before = list.size();
+    Walker(list, options, m_taken, m_report).Run(folder);
+    return static_cast<int>(list.size() - before);
+}
+
+bool FileCollector::Claim(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;
+    return m_taken.insert(IdOf(st)).second;
+}
+
+void FileCollector::Reset() {
+    m_taken.clear();
+    m_report = WalkReport();
+}
+
 int CollectFiles(std::vector<std::string>& list, const std::string& folder, int recurse) {
-    return Collect(list, folder, Rule::All, std::string(), recurse);
+    return CollectByFilter(list, folder, recurse, ExtensionFilter{FilterAll, "", ""});
 }
 
 int CollectFilesWithExtension(std::vector<std::string>& list, const std::string& folder, const std::string& extension,
                               int recurse) {
-    return Collect(list, folder, Rule::With, extension, recurse);
+    return CollectByFilter(list, folder, recurse, ExtensionFilter{FilterByExtension, extension, ""});
 }
 
 int CollectFilesWithoutExtension(std::vector<std::string>& list, const std::string& folder,
                                  const std::string& extension, int recurse) {
-    return Collect(list, folder, Rule::Without, extension, recurse);
+    return CollectByFilter(list, folder, recurse, ExtensionFilter{FilterExcludeExtension, "", extension});
 }
 
 int CollectByFilter(std::vector<std::string>& list, const std::string& folder, int recurse,
                     const ExtensionFilter& filter) {
-    switch (filter.mode) {
-    case FilterByExtension:
-        return CollectFilesWithExtension(list, folder, filter.extension, recurse);
-    case FilterAll:
-        return CollectFiles(list, folder, recurse);
-    case FilterExcludeExtension:
-        return CollectFilesWithoutExtension(list, folder, filter.excludedExtension, recurse);
-    default:
-        return static_cast<int>(list.size());
-    }
+    FileCollector collector;
+    for (const std::string& path : list) collector.Claim(path);
+    collector.AddFolder(list, folder, WalkOptions{filter, recurse});
+    return static_cast<int>(list.size());
 }
 
 }  // namespace tessara

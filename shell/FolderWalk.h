@@ -1,7 +1,12 @@
-// Turns a folder into a flat list of file paths under the extension filter.
+// Turns folders into a flat list of file paths under the extension filter,
+// each file once.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tessara {
@@ -23,9 +28,66 @@ struct ExtensionFilter {
 // the extension text, which is compared as it stands (not lowered).
 bool HasExtension(const std::string& path, const std::string& extension);
 
-// Each walk appends full paths at the tail of list in the directory's own
-// order, depth first and pre-order, and returns the list's size afterwards.
-// Subfolders are walked only when recurse is exactly 1.
+// What a path leads to, links followed: one file has one identity whatever
+// name, link or folder it is reached by.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const {
+        return std::hash<unsigned long long>()(static_cast<unsigned long long>(id.inode) * 0x9E3779B97F4A7C15ull ^
+                                               static_cast<unsigned long long>(id.device));
+    }
+};
+
+// How one folder is walked.
+struct WalkOptions {
+    ExtensionFilter filter;
+    int recurse = 0;  // subfolders are walked only when exactly 1
+};
+
+// What the walks could not list.
+struct WalkReport {
+    // Folders that could not be opened or read to the end, as walked.
+    std::vector<std::string> unreadableFolders;
+    // Entries the filter would take that are not regular files (FIFOs,
+    // sockets, devices) or whose file could not be examined (dangling links).
+    std::vector<std::string> skippedEntries;
+};
+
+// Collects the files of several folders into one list, each file once: a file
+// reached again (by a link, a hard link or an overlapping folder) keeps its
+// first place in walk order. The list itself is the caller's; the collector
+// remembers what it has taken, so one collector serves one list.
+//
+// A walk appends full paths in each directory's own order, depth first and
+// pre-order: a subfolder's files stand where the subfolder was met. Only
+// regular files are listed (a link to one is listed under the link's path);
+// every folder is entered once per walk, so loops and repeated links through
+// directories end. Nothing is opened but directories.
+class FileCollector {
+public:
+    // Appends the files of folder not taken yet; returns how many it appended.
+    int AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options);
+    // Takes the file at path without listing it; false when that file was
+    // taken already. A path that cannot be examined is taken (true).
+    bool Claim(const std::string& path);
+    // Forgets every file taken and the report, for a list built again.
+    void Reset();
+
+    const WalkReport& Report() const { return m_report; }
+
+private:
+    std::unordered_set<FileId, FileIdHash> m_taken;
+    WalkReport m_report;
+};
+
+// Each walk appends to list the files of folder that are not in it already
+// and returns the list's size afterwards. Subfolders are walked only when
+// recurse is exactly 1.
 int CollectFiles(std::vector<std::string>& list, const std::string& folder, int recurse);
 int CollectFilesWithExtension(std::vector<std::string>& list, const std::string& folder, const std::string& extension,
                               int recurse);

@@ -191,7 +191,7 @@ void CDlgFindJpeg::OnStartSearch() {
         ShowMessage(this, QString::fromUtf8(kNoReferenceText));
         return;
     }
-    engine.m_inputFiles.clear();
+    m_doc->ClearInputFiles(engine.m_referencePath);
     for (const CSearchFolder& f : m_doc->m_folders) m_doc->AddFolderFiles(f);
     if (engine.m_inputFiles.empty()) {
         ShowMessage(this, QString::fromUtf8(kNoFilesText));

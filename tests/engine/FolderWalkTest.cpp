@@ -1,7 +1,16 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -80,10 +89,10 @@ TEST_F(FolderWalk, PreOrderAndOneSeparator) {
     const auto e = pos("sub/e.jpg"), f = pos("sub/f.txt"), g = pos("sub/deeper/g.jpg"), h = pos("sub/deeper/h.TXT");
     EXPECT_EQ(std::abs(g - h), 1);
     EXPECT_LE(std::max({e, f, g, h}) - std::min({e, f, g, h}), 3);
-    // Walking twice lists everything twice.
-    const std::size_t once = list.size();
-    CollectFiles(list, dir.Path(), 1);
-    EXPECT_EQ(list.size(), 2 * once);
+    // Walking twice adds nothing: the files are in the list already.
+    const std::vector<std::string> once = list;
+    EXPECT_EQ(CollectFiles(list, dir.Path(), 1), static_cast<int>(once.size()));
+    EXPECT_EQ(list, once);
 }
 
 TEST_F(FolderWalk, DirectoryLinkIntoItsOwnParentEndsTheDescent) {
@@ -92,6 +101,285 @@ TEST_F(FolderWalk, DirectoryLinkIntoItsOwnParentEndsTheDescent) {
     std::vector<std::string> list;
     CollectFiles(list, dir.Path(), 1);
     EXPECT_EQ(list.size(), 9u);
+}
+
+// The entries of a folder in the order the directory gives them.
+std::vector<std::string> ReaddirOrder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    while (const dirent* e = d ? ::readdir(d) : nullptr)
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (d) ::closedir(d);
+    return names;
+}
+
+// The same walk, written plainly by path, recursing as it goes.
+void WalkByPath(const std::string& folder, std::vector<std::string>& out) {
+    for (const std::string& name : ReaddirOrder(folder)) {
+        const std::string path = folder + "/" + name;
+        if (std::filesystem::is_directory(path))
+            WalkByPath(path, out);
+        else
+            out.push_back(path);
+    }
+}
+
+TEST_F(FolderWalk, KeepsTheDirectorysOwnOrder) {
+    for (int i = 0; i < 40; ++i) test::WriteFile(dir.File("sub/deeper/n" + std::to_string(i) + ".jpg"), {1});
+    for (int i = 0; i < 40; ++i) test::WriteFile(dir.File("m" + std::to_string(i) + ".jpg"), {1});
+    std::vector<std::string> expected;
+    WalkByPath(dir.Path(), expected);
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted == expected) GTEST_SKIP() << "this file system lists names sorted";
+    std::vector<std::string> list;
+    CollectFiles(list, dir.Path(), 1);
+    EXPECT_EQ(list, expected);
+}
+
+// Several folders into one list: each file once, where it was first met.
+TEST_F(FolderWalk, OverlappingFoldersListEachFileOnce) {
+    ASSERT_EQ(::symlink(dir.Path().c_str(), dir.File("self").c_str()), 0);  // a link to the walk's own start
+    const std::string root = dir.Path(), sub = dir.File("sub");
+    std::vector<std::string> all;
+    CollectFiles(all, root, 1);
+    ASSERT_EQ(all.size(), 9u);
+    std::vector<std::string> subOnly;
+    CollectFiles(subOnly, sub, 1);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> folders;
+        std::vector<int> counts;
+    };
+    const Case cases[] = {
+        {"folder, then its subfolder", {{root, 1}, {sub, 1}}, {9, 0}},
+        {"subfolder, then its folder", {{sub, 1}, {root, 1}}, {4, 5}},
+        {"the same folder twice", {{root, 1}, {root, 1}}, {9, 0}},
+        {"by another path", {{root, 1}, {root + "/", 1}, {sub + "/..", 1}, {dir.File("self"), 1}}, {9, 0, 0, 0}},
+        {"without, then with subfolders", {{root, 0}, {root, 1}}, {5, 4}},
+    };
+    for (const Case& c : cases) {
+        FileCollector collector;
+        std::vector<std::string> list;
+        std::vector<int> counts;
+        for (const auto& [folder, recurse] : c.folders) {
+            WalkOptions options;
+            options.filter.mode = FilterAll;
+            options.recurse = recurse;
+            counts.push_back(collector.AddFolder(list, folder, options));
+        }
+        EXPECT_EQ(counts, c.counts) << c.what;
+        EXPECT_EQ(std::set<std::string>(list.begin(), list.end()).size(), list.size()) << c.what;
+        if (c.folders[0].first == sub) {
+            EXPECT_TRUE(std::equal(subOnly.begin(), subOnly.end(), list.begin())) << c.what;
+        } else if (c.folders[0].second == 1) {
+            EXPECT_EQ(list, all) << c.what;
+        }
+    }
+}
+
+TEST_F(FolderWalk, LinksToOneFileListItOnce) {
+    TempDir links;
+    test::WriteFile(links.File("a.jpg"), {1});
+    ASSERT_EQ(::link(links.File("a.jpg").c_str(), links.File("hard.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("a.jpg", links.File("soft.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("b.jpg").c_str(), links.File("other.jpg").c_str()), 0);
+    const std::vector<std::string> order = ReaddirOrder(links.Path());
+    const std::string first = *std::find_if(order.begin(), order.end(), [](const std::string& n) { return n != "other.jpg"; });
+
+    std::vector<std::string> list;
+    EXPECT_EQ(CollectFiles(list, links.Path(), 0), 2);
+    EXPECT_NE(std::find(list.begin(), list.end(), links.File(first)), list.end()) << "the first name met is kept";
+    // The link's target in its own folder is the file listed already.
+    FileCollector collector;
+    std::vector<std::string> two;
+    WalkOptions options;
+    collector.AddFolder(two, links.Path(), options);
+    EXPECT_EQ(collector.AddFolder(two, dir.Path(), options), 2) << "a.JPG and cjpg; b.jpg came through other.jpg";
+}
+
+TEST_F(FolderWalk, AClaimedFileIsNeverListed) {
+    ASSERT_EQ(::link(dir.File("b.jpg").c_str(), dir.File("sub/copy.jpg").c_str()), 0);
+    FileCollector collector;
+    EXPECT_TRUE(collector.Claim(dir.File("b.jpg")));
+    EXPECT_FALSE(collector.Claim(dir.File("sub/../b.jpg")));
+    EXPECT_TRUE(collector.Claim(dir.File("gone.jpg"))) << "a file that cannot be examined is not a repeat";
+    std::vector<std::string> list;
+    WalkOptions options;
+    options.recurse = 1;
+    collector.AddFolder(list, dir.Path(), options);
+    EXPECT_EQ(Names(list, dir.Path()), (std::set<std::string>{"a.JPG", "cjpg", "sub/e.jpg", "sub/deeper/g.jpg"}));
+    collector.Reset();
+    list.clear();
+    collector.AddFolder(list, dir.Path(), options);
+    EXPECT_EQ(list.size(), 5u) << "b.jpg and its hard link are one file";
+}
+
+// A FIFO, a socket, a device, a dangling link and a link loop that the filter
+// would take are passed over without being opened; a link to a folder under a
+// file name is a folder.
+TEST_F(FolderWalk, OnlyRegularFilesAreListed) {
+    ASSERT_EQ(::mkfifo(dir.File("pipe.jpg").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dir.File("sock.jpg").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(sock);
+    ASSERT_EQ(::symlink("/dev/null", dir.File("null.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.File("dangling.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.jpg", dir.File("loop.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/deeper", dir.File("folder.jpg").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe.txt").c_str(), 0644), 0);  // refused by name: not reported
+
+    FileCollector collector;
+    std::vector<std::string> list;
+    WalkOptions options;
+    options.recurse = 1;
+    collector.AddFolder(list, dir.Path(), options);
+    EXPECT_EQ(Names(list, dir.Path()),
+              (std::set<std::string>{"a.JPG", "b.jpg", "cjpg", "sub/e.jpg", "sub/deeper/g.jpg"}));
+    const auto& skipped = collector.Report().skippedEntries;
+    EXPECT_EQ(Names(skipped, dir.Path()),
+              (std::set<std::string>{"pipe.jpg", "sock.jpg", "null.jpg", "dangling.jpg", "loop.jpg"}));
+    EXPECT_TRUE(collector.Report().unreadableFolders.empty());
+}
+
+// Each level links twice to the next: 2^25 ways down to one file.
+TEST(FolderWalkLinks, ADagOfFolderLinksListsTheFileOnce) {
+    TempDir dir;
+    const int levels = 25;
+    for (int i = 0; i <= levels; ++i) ASSERT_EQ(::mkdir(dir.File("L" + std::to_string(i)).c_str(), 0755), 0);
+    for (int i = 0; i < levels; ++i)
+        for (const char* name : {"a", "b"})
+            ASSERT_EQ(::symlink(dir.File("L" + std::to_string(i + 1)).c_str(),
+                                dir.File("L" + std::to_string(i) + "/" + name).c_str()),
+                      0);
+    test::WriteFile(dir.File("L" + std::to_string(levels) + "/photo.jpg"), {1});
+    std::vector<std::string> list;
+    EXPECT_EQ(CollectFiles(list, dir.File("L0"), 1), 1);
+}
+
+// Builds name/name/... depth levels down from folder fd, each level with a
+// file and a leaf folder holding another; returns the paths of the files.
+std::set<std::string> MakeDeepTree(int fd, const std::string& top, const std::string& name, int depth) {
+    std::set<std::string> files;
+    std::string path = top;
+    fd = ::dup(fd);
+    for (int level = 0; level <= depth; ++level) {
+        ::close(::openat(fd, "f.jpg", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        ::mkdirat(fd, "e", 0755);
+        const int leaf = ::openat(fd, "e", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(::openat(leaf, "leaf.jpg", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        ::close(leaf);
+        files.insert(path + "/f.jpg");
+        files.insert(path + "/e/leaf.jpg");
+        if (level == depth) break;
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    ::close(fd);
+    return files;
+}
+
+// Removes everything in the folder open at fd, by descriptor, for trees whose
+// paths are too long to name.
+void EmptyFolderAt(int fd) {
+    DIR* d = ::fdopendir(::dup(fd));
+    std::vector<std::string> names;
+    while (const dirent* e = d ? ::readdir(d) : nullptr)
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (d) ::closedir(d);
+    for (const std::string& name : names) {
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            ::unlinkat(fd, name.c_str(), 0);
+            continue;
+        }
+        EmptyFolderAt(child);
+        ::close(child);
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += entry.path().empty() ? 0 : 1;
+    return n;
+}
+
+// Paths longer than PATH_MAX, and more levels than descriptors the process may
+// hold: every file is listed, in the usual order.
+TEST(FolderWalkDeep, ListsEveryFileOfATreeDeeperThanPathsAndDescriptorsGo) {
+    TempDir dir;
+    const int depth = 300;
+    const std::string name(20, 'd');
+    const int top = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    const std::set<std::string> files = MakeDeepTree(top, dir.Path(), name, depth);
+    ASSERT_GT(dir.Path().size() + depth * (name.size() + 1), static_cast<std::size_t>(PATH_MAX));
+
+    std::vector<std::string> list;
+    FileCollector collector;
+    {
+        rlimit old{};
+        ::getrlimit(RLIMIT_NOFILE, &old);
+        rlimit low = old;
+        low.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 32);
+        ASSERT_LT(low.rlim_cur, static_cast<rlim_t>(depth));
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        WalkOptions options;
+        options.filter.mode = FilterAll;
+        options.recurse = 1;
+        collector.AddFolder(list, dir.Path(), options);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+    }
+    EXPECT_EQ(std::set<std::string>(list.begin(), list.end()), files);
+    EXPECT_EQ(list.size(), files.size());
+    EXPECT_TRUE(collector.Report().unreadableFolders.empty());
+    // Depth first: the files below each level stand together.
+    std::string prefix = dir.Path() + "/";
+    for (int level = 0; level <= depth; ++level, prefix += name + "/") {
+        std::size_t first = list.size(), last = 0, count = 0;
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k].compare(0, prefix.size(), prefix) == 0) first = std::min(first, k), last = k, ++count;
+        ASSERT_EQ(last - first + 1, count) << "level " << level;
+    }
+    EmptyFolderAt(top);
+    ::close(top);
+}
+
+// Walks root as a user the permissions hold for (root reads every folder);
+// the exit status says whether only closed/ was unreadable.
+[[noreturn]] void WalkAsUser(const std::string& root) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+    FileCollector collector;
+    std::vector<std::string> list;
+    WalkOptions options;
+    options.recurse = 1;
+    collector.AddFolder(list, root, options);
+    const auto& unreadable = collector.Report().unreadableFolders;
+    for (const auto& p : list) std::fprintf(stderr, "listed %s\n", p.c_str());
+    for (const auto& p : unreadable) std::fprintf(stderr, "unreadable %s\n", p.c_str());
+    const bool ok = Names(list, root) == std::set<std::string>{"a.jpg", "open/b.jpg"} &&
+                    unreadable == std::vector<std::string>{root + "/closed"};
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(FolderWalkReport, AFolderThatCannotBeReadIsNamed) {
+    TempDir dir;
+    for (const char* f : {"a.jpg", "open/b.jpg", "closed/c.jpg"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir.File(f)).parent_path());
+        test::WriteFile(dir.File(f), {1});
+    }
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chmod(dir.File("closed").c_str(), 0);
+    EXPECT_EXIT(WalkAsUser(dir.Path()), ::testing::ExitedWithCode(0), "");
+    ::chmod(dir.File("closed").c_str(), 0755);
 }
 
 TEST(StripSuffixLength, CutsBytes) {
