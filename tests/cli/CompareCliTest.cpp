@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,12 @@ struct Result {
     std::string err;
 };
 
+// Runs tessara-cli with args; a command line that names the program itself
+// (under another command) is run as it stands.
 Result RunCli(const std::string& args, const test::TempDir& dir) {
     const std::string errFile = dir.File("stderr.txt");
-    const std::string cmd = std::string(TESSARA_CLI) + " " + args + " 2>" + errFile;
+    const bool whole = args.find(TESSARA_CLI) != std::string::npos;
+    const std::string cmd = (whole ? args : std::string(TESSARA_CLI) + " " + args) + " 2>" + errFile;
     Result r{-1, {}, {}};
     std::FILE* p = ::popen(cmd.c_str(), "r");
     char buf[4096];
@@ -90,14 +96,63 @@ TEST_F(CompareCli, JsonAndVerbose) {
 }
 
 TEST_F(CompareCli, SimilarListsEveryOtherImage) {
+    ASSERT_EQ(::link(images.File("a.jpg").c_str(), images.File("hard.jpg").c_str()), 0);
     const std::string out = Rates("similar " + images.File("a.jpg") + " " + images.Path());
-    // The reference comes first, then the folder's own files, itself included.
-    EXPECT_EQ(std::count(out.begin(), out.end(), ';'), 3) << out;
-    EXPECT_NE(out.find("a.jpg\t10000;"), std::string::npos) << out;
+    // The reference is never its own candidate, under any name.
+    EXPECT_EQ(out.find("a.jpg"), std::string::npos) << out;
+    EXPECT_EQ(out.find("hard.jpg"), std::string::npos) << out;
+    EXPECT_NE(out.find("b.jpg\t10000;"), std::string::npos) << out;
     EXPECT_NE(out.find("c.jpg\t0;"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), ';'), 2) << out;
     Result bad = RunCli("similar " + images.File("d.jpg") + " " + images.Path(), scratch);
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("cannot decode reference"), std::string::npos) << bad.err;
+}
+
+// However often and by whatever path a file is reached, it is one image and
+// never its own duplicate.
+TEST_F(CompareCli, AFileReachedTwiceIsOneImage) {
+    const std::string once = Rates("compare --threshold 0 " + images.Path());
+    ASSERT_EQ(::symlink(images.Path().c_str(), scratch.File("again").c_str()), 0);
+    for (const std::string& folders :
+         {images.Path() + " " + images.Path(), images.Path() + " " + images.Path() + "/",
+          scratch.File("again") + " " + images.Path()}) {
+        std::string out = Rates("compare --threshold 0 " + folders);
+        if (folders.rfind(scratch.Path(), 0) == 0)  // listed under the link's path
+            for (std::size_t p; (p = out.find(scratch.File("again/"))) != std::string::npos;)
+                out.erase(p, scratch.File("again/").size());
+        EXPECT_EQ(out, once) << folders;
+    }
+    ASSERT_EQ(::link(images.File("a.jpg").c_str(), images.File("hard.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("b.jpg", images.File("soft.jpg").c_str()), 0);
+    const std::string linked = Rates("compare --threshold 0 " + images.Path());
+    EXPECT_EQ(std::count(linked.begin(), linked.end(), ';'), 6) << linked;
+    Result exif = RunCli("exif " + images.File("a.jpg") + " " + images.Path() + " " + images.File("a.jpg"), scratch);
+    EXPECT_EQ(Lines(exif.out).size(), 4u) << exif.out << "a (or its hard link), b (or its link), c and d";
+}
+
+TEST_F(CompareCli, WhatTheWalkPassesOverGoesToStderr) {
+    ASSERT_EQ(::mkfifo(images.File("pipe.jpg").c_str(), 0644), 0);
+    Result verbose = RunCli("compare --verbose " + images.Path(), scratch);
+    EXPECT_EQ(verbose.code, 0);
+    EXPECT_NE(verbose.err.find("skipped (not a regular file): " + images.File("pipe.jpg")), std::string::npos)
+        << verbose.err;
+
+    // A folder the user may not read: named under --verbose, counted otherwise.
+    std::filesystem::create_directories(images.File("closed"));
+    ::chmod(images.Path().c_str(), 0755);
+    ::chmod(scratch.Path().c_str(), 0777);
+    ::chmod(images.File("closed").c_str(), 0);
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    for (const char* command : {"compare -r ", "exif -r "}) {
+        Result quiet = RunCli(asUser + TESSARA_CLI + " " + command + images.Path(), scratch);
+        EXPECT_EQ(quiet.code, 0) << command << quiet.err;
+        EXPECT_NE(quiet.err.find("1 folder could not be read"), std::string::npos) << command << quiet.err;
+        Result named = RunCli(asUser + TESSARA_CLI + " " + command + "--verbose " + images.Path(), scratch);
+        EXPECT_NE(named.err.find("skipped (unreadable folder): " + images.File("closed") + "\n"), std::string::npos)
+            << command << named.err;
+    }
+    ::chmod(images.File("closed").c_str(), 0755);
 }
 
 TEST_F(CompareCli, ExitCodes) {
