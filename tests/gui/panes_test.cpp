@@ -135,6 +135,24 @@ private slots:
         QCOMPARE(f.doc.m_engine.m_inputFiles.size(), std::size_t(1));
     }
 
+    // A folder's count is what it added that was not listed already.
+    void overlappingFoldersCountNewFilesOnly() {
+        Fixture f;
+        const std::string a = (m_tree + "/a/").toStdString(), sub = (m_tree + "/a/sub/").toStdString();
+        f.doc.NotifyFolders({sub, 1}, 101);
+        f.doc.NotifyFolders({a, 1}, 101);
+        f.doc.NotifyFolders({(m_tree + "/a/sub/../").toStdString(), 0}, 101);
+        QCOMPARE(f.Column(1), (QStringList{"1", "2", "0"}));
+        QCOMPARE(f.doc.m_engine.m_inputFiles.size(), std::size_t(3));
+        f.Select({0});
+        f.pane.Unregister();
+        QCOMPARE(f.Column(1), (QStringList{"3", "0"}));
+        QCOMPARE(f.doc.m_engine.m_inputFiles.size(), std::size_t(3));
+        f.doc.m_engine.m_inputFiles.clear();  // emptied by hand: the next walk lists everything again
+        f.doc.AddFolderFiles({sub, 1});
+        QCOMPARE(f.doc.m_engine.m_inputFiles.size(), std::size_t(1));
+    }
+
     void browseRegisters() {
         Fixture f;
         test::MessageRecorder boxes;

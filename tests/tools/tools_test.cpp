@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <unistd.h>
 
 #include "exif/DlgExif.h"
 #include "exif/DlgExifProgress.h"
@@ -169,6 +170,7 @@ private slots:
         FreshProfile("exif-rows");
         CTessaraDoc doc;
         auto dlg = NewExifWindow(doc);
+        doc.m_folders.push_back({m_exifDir.toStdString() + "/.", 1});  // the same folder again: each file once
         dlg->ConditionButton(1)->setChecked(true);
         dlg->MakerBox()->setEditText("canon");
         Search(doc, *dlg);
@@ -359,6 +361,8 @@ private slots:
         WriteFile(dir + "near.jpg", PlainJpeg(QColor(96, 140, 196), 96, 72));
         WriteFile(dir + "far.jpg", PlainJpeg(QColor(250, 20, 20), 96, 72, 1));
         WriteFile(dir + "broken.jpg", QByteArray("\xFF\xD8xx", 4));
+        QVERIFY(QFile::link(dir + "ref.jpg", dir + "alias.jpg"));
+        QCOMPARE(::link(QFile::encodeName(dir + "ref.jpg").constData(), QFile::encodeName(dir + "hard.jpg").constData()), 0);
         CTessaraDoc doc;
         RecorderView recorder;
         doc.AddView(&recorder);
@@ -381,7 +385,7 @@ private slots:
         QVERIFY(dlg.CloseButton()->isEnabled());
         QVERIFY2(messages.texts.isEmpty(), qPrintable(messages.texts.join('|')));
 
-        // The reference found in its own folder is not listed; the broken file never decoded.
+        // The reference found in its own folder is not listed, under any name; the broken file never decoded.
         CToolResultList* list = dlg.ResultList();
         QStringList names = ByName(list, 0).keys();
         names.sort();
