@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/Paths.h"
@@ -37,8 +38,8 @@ bool Takes(const ExtensionFilter& filter, const std::string& path) {
 struct Entry {
     enum Kind { File, Folder };
     Kind kind;
-    std::string name;
-    FileId id;  // files only
+    std::string text;  // a file's full path, a folder's name
+    FileId id;         // files only
 };
 
 // One folder on the way down.
@@ -78,11 +79,11 @@ public:
                 m_low = std::min(m_low, m_stack.size());
                 continue;
             }
-            const Entry& e = top.entries[top.next++];
+            Entry& e = top.entries[top.next++];
             if (e.kind == Entry::Folder)
-                OpenChild(e.name);
+                OpenChild(std::move(e.text));
             else if (m_taken.insert(e.id).second)
-                m_list.push_back(JoinPath(top.path, e.name));
+                m_list.push_back(std::move(e.text));
         }
     }
 
@@ -148,24 +149,25 @@ private:
                 complete = errno == 0;
                 break;
             }
-            const std::string name = d->d_name;
-            if (name == "." || name == "..") continue;
+            const char* name = d->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             if (d->d_type == DT_DIR) {
                 if (recurse) frame.entries.push_back({Entry::Folder, name, {}});
                 continue;
             }
             const bool mayBeFolder = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
-            const bool taken = Takes(m_options.filter, JoinPath(frame.path, name));
+            std::string path = JoinPath(frame.path, name);
+            const bool taken = Takes(m_options.filter, path);
             if (!taken && !mayBeFolder) continue;
             struct stat st {};
-            if ((d->d_type != DT_REG && !mayBeFolder) || ::fstatat(frame.fd, name.c_str(), &st, 0) != 0) {
-                if (taken) m_report.skippedEntries.push_back(JoinPath(frame.path, name));
+            if ((d->d_type != DT_REG && !mayBeFolder) || ::fstatat(frame.fd, name, &st, 0) != 0) {
+                if (taken) m_report.skippedEntries.push_back(std::move(path));
             } else if (S_ISDIR(st.st_mode)) {
                 if (recurse) frame.entries.push_back({Entry::Folder, name, {}});
             } else if (taken && S_ISREG(st.st_mode)) {
-                frame.entries.push_back({Entry::File, name, IdOf(st)});
+                frame.entries.push_back({Entry::File, std::move(path), IdOf(st)});
             } else if (taken) {
-                m_report.skippedEntries.push_back(JoinPath(frame.path, name));
+                m_report.skippedEntries.push_back(std::move(path));
             }
         }
         ::closedir(dir);
