@@ -91,13 +91,13 @@ private:
     // Enters the subfolder name of the top frame.
     void OpenChild(std::string name) {
         Frame& parent = m_stack.back();
-        std::string path = JoinPath(parent.path, name);
         if (parent.lost) return;
         if (!ReopenTop()) {
             parent.lost = true;
             m_report.unreadableFolders.push_back(parent.path);
             return;
         }
+        std::string path = JoinPath(parent.path, name);
         const int fd = ::openat(parent.fd, name.c_str(), kDirFlags);
         if (fd < 0) {
             m_report.unreadableFolders.push_back(path);
@@ -126,7 +126,6 @@ private:
         frame.fd = fd;
         if (!ReadEntries(frame)) m_report.unreadableFolders.push_back(frame.path);
         m_stack.push_back(std::move(frame));
-        if (m_stack.size() == 1) m_low = 1;
         if (m_stack.size() - m_low > kHeldFolders) Close(m_stack[m_low++]);
     }
 
