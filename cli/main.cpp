@@ -23,12 +23,14 @@ const char kUsage[] =
     "  --filter F       ext:EXT (default ext:jpg), all, or exclude:EXT\n"
     "  --format F       tsv (default) or json\n"
     "  --jobs N, -j N   threads for decoding and comparing (default: every core)\n"
-    "  --verbose, -v    list the files that could not be decoded on stderr\n"
+    "  --verbose, -v    list on stderr the files that could not be decoded, the folders\n"
+    "                   that could not be read and the entries that are not files\n"
     "  --help, -h       this text\n"
     "  --version        the program's version\n"
     "\n"
-    "Rates are in hundredths of a percent (0..10000). Exit codes: 0 success,\n"
-    "1 run-time error, 2 usage error.\n";
+    "A file reached by several paths (links, overlapping folders) is one image,\n"
+    "listed under the first path met. Rates are in hundredths of a percent\n"
+    "(0..10000). Exit codes: 0 success, 1 run-time error, 2 usage error.\n";
 
 }  // namespace
 
