@@ -55,9 +55,9 @@ struct Frame {
 
 class Walker {
 public:
-    Walker(std::vector<std::string>& list, const WalkOptions& options, std::unordered_set<FileId, FileIdHash>& taken,
+    Walker(std::vector<std::string>& list, const WalkOptions& options, FileIdSet& taken, FileIdSet& reported,
            WalkReport& report)
-        : m_list(list), m_options(options), m_taken(taken), m_report(report) {}
+        : m_list(list), m_options(options), m_taken(taken), m_reported(reported), m_report(report) {}
 
     ~Walker() {
         for (Frame& f : m_stack)
@@ -67,7 +67,7 @@ public:
     void Run(const std::string& folder) {
         const int fd = ::open(folder.c_str(), kDirFlags);
         if (fd < 0) {
-            m_report.unreadableFolders.push_back(folder);
+            Note(m_report.unreadableFolders, AT_FDCWD, folder.c_str(), folder);
             return;
         }
         Enter(fd, folder, folder);
@@ -94,13 +94,13 @@ private:
         if (parent.lost) return;
         if (!ReopenTop()) {
             parent.lost = true;
-            m_report.unreadableFolders.push_back(parent.path);
+            Note(m_report.unreadableFolders, parent.id, parent.path);
             return;
         }
         std::string path = JoinPath(parent.path, name);
         const int fd = ::openat(parent.fd, name.c_str(), kDirFlags);
         if (fd < 0) {
-            m_report.unreadableFolders.push_back(path);
+            Note(m_report.unreadableFolders, parent.fd, name.c_str(), std::move(path));
             return;
         }
         Enter(fd, std::move(path), std::move(name));
@@ -112,7 +112,7 @@ private:
         struct stat st {};
         if (::fstat(fd, &st) != 0) {
             ::close(fd);
-            m_report.unreadableFolders.push_back(path);
+            m_report.unreadableFolders.push_back(std::move(path));
             return;
         }
         if (!m_visited.insert(IdOf(st)).second) {
@@ -124,7 +124,7 @@ private:
         frame.name = std::move(name);
         frame.id = IdOf(st);
         frame.fd = fd;
-        if (!ReadEntries(frame)) m_report.unreadableFolders.push_back(frame.path);
+        if (!ReadEntries(frame)) Note(m_report.unreadableFolders, frame.id, frame.path);
         m_stack.push_back(std::move(frame));
         if (m_stack.size() - m_low > kHeldFolders) Close(m_stack[m_low++]);
     }
@@ -158,14 +158,17 @@ private:
             std::string path = JoinPath(frame.path, name);
             const bool taken = Takes(m_options.filter, path);
             if (!taken && !mayBeFolder) continue;
+            // Examining an entry does not open it: a FIFO cannot hold the walk.
             struct stat st {};
-            if ((d->d_type != DT_REG && !mayBeFolder) || ::fstatat(frame.fd, name, &st, 0) != 0) {
-                if (taken) m_report.skippedEntries.push_back(std::move(path));
-            } else if (S_ISDIR(st.st_mode)) {
+            const bool known = ::fstatat(frame.fd, name, &st, 0) == 0;
+            if (known && S_ISDIR(st.st_mode)) {
                 if (recurse) frame.entries.push_back({Entry::Folder, name, {}});
-            } else if (taken && S_ISREG(st.st_mode)) {
+            } else if (!taken) {
+            } else if (known && S_ISREG(st.st_mode)) {
                 frame.entries.push_back({Entry::File, std::move(path), IdOf(st)});
-            } else if (taken) {
+            } else if (known) {
+                Note(m_report.skippedEntries, IdOf(st), std::move(path));
+            } else {
                 m_report.skippedEntries.push_back(std::move(path));
             }
         }
@@ -196,6 +199,19 @@ private:
         return true;
     }
 
+    // Adds path to a list of the report unless the same folder or entry is
+    // there already under another path.
+    void Note(std::vector<std::string>& to, const FileId& id, std::string path) {
+        if (m_reported.insert(id).second) to.push_back(std::move(path));
+    }
+    void Note(std::vector<std::string>& to, int dirFd, const char* name, std::string path) {
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, 0) == 0)
+            Note(to, IdOf(st), std::move(path));
+        else
+            to.push_back(std::move(path));
+    }
+
     static void Close(Frame& f) {
         if (f.fd >= 0) ::close(f.fd);
         f.fd = -1;
@@ -203,9 +219,10 @@ private:
 
     std::vector<std::string>& m_list;
     const WalkOptions& m_options;
-    std::unordered_set<FileId, FileIdHash>& m_taken;
+    FileIdSet& m_taken;
+    FileIdSet& m_reported;
     WalkReport& m_report;
-    std::unordered_set<FileId, FileIdHash> m_visited;
+    FileIdSet m_visited;
     std::vector<Frame> m_stack;
     // Frames [1, m_low) are closed, frames from m_low on are open; the
     // start (frame 0) stays open.
@@ -226,7 +243,7 @@ bool HasExtension(const std::string& path, const std::string& extension) {
 int FileCollector::AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options) {
     if (options.filter.mode < FilterByExtension || options.filter.mode > FilterExcludeExtension) return 0;
     const std::size_t before = list.size();
-    Walker(list, options, m_taken, m_report).Run(folder);
+    Walker(list, options, m_taken, m_reported, m_report).Run(folder);
     return static_cast<int>(list.size() - before);
 }
 
@@ -238,6 +255,7 @@ bool FileCollector::Claim(const std::string& path) {
 
 void FileCollector::Reset() {
     m_taken.clear();
+    m_reported.clear();
     m_report = WalkReport();
 }
 

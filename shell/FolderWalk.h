@@ -43,15 +43,18 @@ struct FileIdHash {
     }
 };
 
+using FileIdSet = std::unordered_set<FileId, FileIdHash>;
+
 // How one folder is walked.
 struct WalkOptions {
     ExtensionFilter filter;
     int recurse = 0;  // subfolders are walked only when exactly 1
 };
 
-// What the walks could not list.
+// What the walks could not list, each folder or entry once under the first
+// path met.
 struct WalkReport {
-    // Folders that could not be opened or read to the end, as walked.
+    // Folders that could not be opened or read to the end.
     std::vector<std::string> unreadableFolders;
     // Entries the filter would take that are not regular files (FIFOs,
     // sockets, devices) or whose file could not be examined (dangling links).
@@ -81,7 +84,8 @@ public:
     const WalkReport& Report() const { return m_report; }
 
 private:
-    std::unordered_set<FileId, FileIdHash> m_taken;
+    FileIdSet m_taken;
+    FileIdSet m_reported;  // what the report names already
     WalkReport m_report;
 };
 

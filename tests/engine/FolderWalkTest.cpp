@@ -243,7 +243,12 @@ TEST_F(FolderWalk, OnlyRegularFilesAreListed) {
     const auto& skipped = collector.Report().skippedEntries;
     EXPECT_EQ(Names(skipped, dir.Path()),
               (std::set<std::string>{"pipe.jpg", "sock.jpg", "null.jpg", "dangling.jpg", "loop.jpg"}));
+    EXPECT_EQ(skipped.size(), 5u);
     EXPECT_TRUE(collector.Report().unreadableFolders.empty());
+    // Reached again by another path: nothing new to list or to report, but
+    // for the links that lead nowhere, which have no identity.
+    EXPECT_EQ(collector.AddFolder(list, dir.File("sub/.."), options), 0);
+    EXPECT_EQ(skipped.size(), 7u);
 }
 
 // Each level links twice to the next: 2^25 ways down to one file.
@@ -362,6 +367,7 @@ TEST(FolderWalkDeep, ListsEveryFileOfATreeDeeperThanPathsAndDescriptorsGo) {
     WalkOptions options;
     options.recurse = 1;
     collector.AddFolder(list, root, options);
+    collector.AddFolder(list, root + "/open/..", options);  // the same folders again: named once
     const auto& unreadable = collector.Report().unreadableFolders;
     for (const auto& p : list) std::fprintf(stderr, "listed %s\n", p.c_str());
     for (const auto& p : unreadable) std::fprintf(stderr, "unreadable %s\n", p.c_str());
