@@ -15,12 +15,14 @@
 
 namespace {
 
-const std::string& Tree() {
-    static const std::string root = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "tessara-walk-XXXXXX").string();
-        if (!::mkdtemp(templ.data())) std::abort();
+// The tree, made on first use and removed at exit.
+struct TreeFolder {
+    std::string path;
+    TreeFolder() {
+        path = (std::filesystem::temp_directory_path() / "tessara-walk-XXXXXX").string();
+        if (!::mkdtemp(path.data())) std::abort();
         for (int a = 0; a < 25; ++a) {
-            const std::string outer = templ + "/album" + std::to_string(a);
+            const std::string outer = path + "/album" + std::to_string(a);
             ::mkdir(outer.c_str(), 0755);
             for (int b = 0; b < 10; ++b) {
                 const std::string inner = outer + "/roll" + std::to_string(b);
@@ -31,10 +33,13 @@ const std::string& Tree() {
                 }
             }
         }
-        std::atexit([] { std::filesystem::remove_all(Tree()); });
-        return templ;
-    }();
-    return root;
+    }
+    ~TreeFolder() { std::filesystem::remove_all(path); }
+};
+
+const std::string& Tree() {
+    static const TreeFolder tree;
+    return tree.path;
 }
 
 void WalkAll(benchmark::State& state) {
