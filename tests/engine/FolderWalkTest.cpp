@@ -238,8 +238,10 @@ TEST_F(FolderWalk, OnlyRegularFilesAreListed) {
     WalkOptions options;
     options.recurse = 1;
     collector.AddFolder(list, dir.Path(), options);
-    EXPECT_EQ(Names(list, dir.Path()),
-              (std::set<std::string>{"a.JPG", "b.jpg", "cjpg", "sub/e.jpg", "sub/deeper/g.jpg"}));
+    // g.jpg is listed once, through the link or not, whichever comes first.
+    std::set<std::string> names = Names(list, dir.Path());
+    EXPECT_EQ(names.erase("sub/deeper/g.jpg") + names.erase("folder.jpg/g.jpg"), 1u);
+    EXPECT_EQ(names, (std::set<std::string>{"a.JPG", "b.jpg", "cjpg", "sub/e.jpg"}));
     const auto& skipped = collector.Report().skippedEntries;
     EXPECT_EQ(Names(skipped, dir.Path()),
               (std::set<std::string>{"pipe.jpg", "sock.jpg", "null.jpg", "dangling.jpg", "loop.jpg"}));
