@@ -123,6 +123,11 @@ TEST_F(CompareCli, AFileReachedTwiceIsOneImage) {
                 out.erase(p, scratch.File("again/").size());
         EXPECT_EQ(out, once) << folders;
     }
+    // compare . $PWD
+    Result here = RunCli("cd " + images.Path() + " && " + TESSARA_CLI + " compare --threshold 0 . " + images.Path(),
+                         scratch);
+    EXPECT_EQ(Lines(here.out).size(), 6u) << here.out;
+    EXPECT_EQ(here.out.find(images.Path()), std::string::npos) << "listed under the first path met: " << here.out;
     ASSERT_EQ(::link(images.File("a.jpg").c_str(), images.File("hard.jpg").c_str()), 0);
     ASSERT_EQ(::symlink("b.jpg", images.File("soft.jpg").c_str()), 0);
     const std::string linked = Rates("compare --threshold 0 " + images.Path());
