@@ -3,6 +3,9 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/Artwork.h"
 #include "app/TessaraApp.h"
 #include "codec/Cipher.h"
@@ -18,9 +21,35 @@ void CipherMessage(const char* text) {
     box.exec();
 }
 
+const char kUsage[] =
+    "Usage: tessara [OPTION]... [FILE.pxd]\n"
+    "Pictavo: finds the pictures that look alike in the folders you choose\n"
+    "and shows them side by side with their match rates.\n"
+    "\n"
+    "  FILE.pxd       open this search database at start\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "\n"
+    "The same search without a window: tessara-cli.\n";
+
+// --help and --version are answered before Qt looks for a display. Returns
+// the exit status, or -1 when the window is to start.
+int AnswerInfoOptions(int argc, char* argv[]) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const bool help = !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+        const bool version = !std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-V");
+        if (!help && !version) continue;
+        if (help) std::fputs(kUsage, stdout);
+        else std::printf("tessara %s\n", TESSARA_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int status = AnswerInfoOptions(argc, argv); status >= 0) return status;
     // Before any decode: libjpeg-turbo reads this when it first decodes.
     tessara::Profile::ApplyMachineJpegChoice();
 
