@@ -4,15 +4,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace tessara {
-namespace {
 
-bool IsDirectory(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+const char* const kPortableMarkerName = "tessara.portable";
+
+namespace {
 
 std::string WithSlash(std::string p) {
     if (p.empty() || p.back() != '/') p += '/';
@@ -49,6 +48,13 @@ std::string UserDir(const char* key, const char* fallbackName) {
     return TrimSlash(HomeFolder()) + "/" + fallbackName;
 }
 
+// A folder given relative to the executable's, ending in "/"; the program
+// folder is the executable's resolved path, so ".." may be folded lexically.
+std::string FromProgramFolder(const char* relative) {
+    const std::filesystem::path p = std::filesystem::path(GetProgramFolder()) / relative;
+    return WithSlash(p.lexically_normal().string());
+}
+
 }  // namespace
 
 std::string GetProgramFolder() {
@@ -60,18 +66,21 @@ std::string GetProgramFolder() {
     return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
 }
 
-std::string GetDataFolder() {
-    std::string buildTree = GetProgramFolder() + "../share/tessara/";
-    if (IsDirectory(buildTree)) return buildTree;
-    return WithSlash(TESSARA_DATA_INSTALL_DIR);
-}
+std::string GetDataFolder() { return FromProgramFolder(TESSARA_BIN_TO_DATA); }
 
 std::vector<std::string> GetPluginFolders() {
     std::vector<std::string> out;
-    std::string own = GetProgramFolder() + "../lib/tessara/plugins/";
-    out.push_back(IsDirectory(own) ? own : WithSlash(TESSARA_PLUGIN_INSTALL_DIR));
+    // Without a known program folder its plug-ins are not looked for: a
+    // relative path would load native code from the working directory.
+    const std::string own = FromProgramFolder(TESSARA_BIN_TO_PLUGINS);
+    if (!own.empty() && own.front() == '/') out.push_back(own);
     out.push_back(GetDataHome() + "/tessara/plugins/");
     return out;
+}
+
+bool IsPortableFolder(const std::string& folder) {
+    struct stat st {};
+    return ::stat(JoinPath(folder, kPortableMarkerName).c_str(), &st) == 0;
 }
 
 std::string GetSpecialFolderPath(int id) {

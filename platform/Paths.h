@@ -10,13 +10,19 @@ namespace tessara {
 std::string GetProgramFolder();
 
 // The folder that holds the program's data files (exif_inf.pdt,
-// sys_delete.jpg, the manual), ending in "/": the build tree's share/tessara
-// beside bin/ when it exists, else the installed data folder.
+// sys_delete.jpg, the manual), ending in "/": the install's (or the build
+// tree's) share/tessara, found from the executable's folder.
 std::string GetDataFolder();
 
 // Folders searched for "*.spi" plug-ins, in order: the program's own plug-in
-// folder (build tree or installed), then $XDG_DATA_HOME/tessara/plugins.
+// folder, found from the executable's folder as the data folder is, then
+// $XDG_DATA_HOME/tessara/plugins.
 std::vector<std::string> GetPluginFolders();
+
+// The file next to the executable that marks a build tree or a portable
+// install, whose own folder then holds what the user changes (shortcut.csv).
+extern const char* const kPortableMarkerName;  // "tessara.portable"
+bool IsPortableFolder(const std::string& folder);
 
 // Shell folder ids in use: 0 desktop, 16 desktop directory, 5 documents.
 // The path comes without a trailing "/".

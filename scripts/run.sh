@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" >&2
+"$top/scripts/build.sh" tessara_programs >&2
 build=${TESSARA_BUILD_DIR:-$top/build}
 case "${1:-}" in
   compare|similar|exif|--help|-h|--version)

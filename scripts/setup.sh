@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need,
 # when they are missing. Safe to run again: it does nothing when all is there.
+# Installing needs root: it runs apt-get through sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth
+  # At run time: xdg-open for opening files, folders and the manual; Qt's own
+  # dialogs in Japanese.
+  xdg-utils qt6-translations-l10n
+  # Man pages, icons, desktop files and the .deb package.
+  help2man librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev
 )
 
 missing=()

@@ -33,9 +33,10 @@ int LeadingDecimal(const std::string& text) {
 
 }  // namespace
 
-std::string GetFavouritesPath() {
-    const std::string own = GetProgramFolder();
-    if (::access(own.c_str(), W_OK) == 0) return JoinPath(own, kFavouritesFileName);
+std::string GetFavouritesPath() { return GetFavouritesPath(GetProgramFolder()); }
+
+std::string GetFavouritesPath(const std::string& programFolder) {
+    if (IsPortableFolder(programFolder)) return JoinPath(programFolder, kFavouritesFileName);
     const std::string config = GetConfigHome();
     const std::string folder = JoinPath(config, "velmora");
     ::mkdir(config.c_str(), 0700);

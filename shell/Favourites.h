@@ -12,9 +12,11 @@ namespace tessara {
 
 extern const char* const kFavouritesFileName;  // "shortcut.csv"
 
-// Where shortcut.csv lives: the executable's folder when it is writable,
-// else $XDG_CONFIG_HOME/velmora/ (created when missing).
+// Where shortcut.csv lives: the executable's folder in a build tree or a
+// portable install (IsPortableFolder), else $XDG_CONFIG_HOME/velmora/
+// (created when missing), never a shared bin/ folder.
 std::string GetFavouritesPath();
+std::string GetFavouritesPath(const std::string& programFolder);
 
 // The lines of the text: each split at its first comma into path and flag
 // (the flag's leading decimal number, 0 when there is none). A non-empty

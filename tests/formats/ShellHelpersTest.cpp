@@ -169,6 +169,20 @@ TEST(Paths, ProgramAndDataFolders) {
     EXPECT_EQ(GetFavouritesPath(), program + "shortcut.csv");
 }
 
+TEST(Paths, FavouritesBesideTheProgramOnlyWhenMarkedPortable) {
+    TempDir home;
+    ScopedEnv c("XDG_CONFIG_HOME", home.File("config"));
+    // A writable program folder (root owns /usr/bin) is not reason enough.
+    const std::string bin = home.File("bin");
+    ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+    EXPECT_EQ(GetFavouritesPath(bin), home.File("config/velmora/shortcut.csv"));
+    struct stat st {};
+    EXPECT_EQ(::stat(home.File("config/velmora").c_str(), &st), 0);
+
+    std::ofstream(JoinPath(bin, kPortableMarkerName)).put('\n');
+    EXPECT_EQ(GetFavouritesPath(bin + "/"), bin + "/shortcut.csv");
+}
+
 TEST(Paths, SpecialFoldersFromUserDirs) {
     TempDir home;
     ScopedEnv h("HOME", home.Path());
