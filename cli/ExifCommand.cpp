@@ -24,16 +24,17 @@ const char kExifUsage[] =
     "with --filter and --recursive. One line per file, tab-separated:\n"
     "  path, result (0 no Exif, 1 Exif read, 2 cannot be opened), size in bytes,\n"
     "  make, model, date taken (YYYY-MM-DD HH:MM:SS, empty when invalid),\n"
-    "  flash number, ISO speed, exposure time, F-number,\n"
+    "  flash value (bit 0 set: fired), ISO speed, exposure time, F-number,\n"
     "  and with a condition the match state (0 no Exif, 1 matched, 2 not matched).\n"
-    "Columns after the size are empty for files without Exif.\n"
+    "Columns after the size are empty for files without Exif, and a value the\n"
+    "file does not hold is empty (null in JSON).\n"
     "\n"
     "Conditions (make and model: contains, ignoring ASCII case; others: equal):\n"
     "  --search 0|any              every file with Exif (no TEXT)\n"
     "  --search 1|make TEXT        make contains TEXT\n"
     "  --search 2|model TEXT       model contains TEXT\n"
     "  --search 4|exposure TEXT    exposure time text equals TEXT (e.g. 1/125, 2.0)\n"
-    "  --search 5|flash TEXT       flash number equals TEXT (fired = 1, off = 0)\n"
+    "  --search 5|flash TEXT       the flash fired (1, fired, on) or did not (0, off)\n"
     "  --search 6|iso TEXT         ISO speed equals TEXT (e.g. 100)\n"
     "  --date FROM TO              kind 3: FROM <= date taken <= TO, each\n"
     "                              YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\" (local\n"
@@ -179,8 +180,9 @@ void PrintTsv(const Row& row, bool searching) {
     field(std::to_string(row.result));
     field(std::to_string(r.size));
     if (row.result == kExifFound) {
-        for (const std::string& text : {r.make, r.model, FormatDate(r.dateTaken), std::to_string(r.flash), r.isoSpeed,
-                                         r.exposureTime, row.fNumber})
+        const std::string flash = r.flash ? std::to_string(*r.flash) : std::string();
+        for (const std::string& text : {r.make, r.model, FormatDate(r.dateTaken), flash, r.isoSpeed, r.exposureTime,
+                                         row.fNumber})
             field(text);
     } else {
         line += "\t\t\t\t\t\t\t";
@@ -193,12 +195,15 @@ void PrintTsv(const Row& row, bool searching) {
 void PrintJson(const Row& row, bool searching, bool first) {
     const ExifRecord& r = row.record;
     const bool exif = row.result == kExifFound;
-    auto text = [&](const std::string& s) { return exif ? JsonString(s) : std::string("null"); };
+    // A value the file does not hold is null; ISO speed and flash are numbers.
+    auto text = [&](const std::string& s) { return exif && !s.empty() ? JsonString(s) : std::string("null"); };
+    auto number = [&](const std::string& s) { return exif && !s.empty() ? s : std::string("null"); };
     std::string out = first ? "\n  {" : ",\n  {";
     out += "\"path\": " + JsonString(r.path) + ", \"result\": " + std::to_string(row.result) +
            ", \"size\": " + std::to_string(r.size) + ", \"make\": " + text(r.make) + ", \"model\": " + text(r.model) +
            ", \"date\": " + (exif && r.dateTaken.IsValid() ? JsonString(FormatDate(r.dateTaken)) : "null") +
-           ", \"flash\": " + (exif ? std::to_string(r.flash) : "null") + ", \"iso\": " + text(r.isoSpeed) +
+           ", \"flash\": " + number(r.flash ? std::to_string(*r.flash) : std::string()) +
+           ", \"iso\": " + number(r.isoSpeed) +
            ", \"exposure\": " + text(r.exposureTime) + ", \"fnumber\": " + text(row.fNumber);
     if (searching) out += ", \"match\": " + std::to_string(r.matchState);
     out += "}";

@@ -352,13 +352,9 @@ void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int ex
     static const char* const shown[] = {"010E", "010F", "0110", "829A", "829D", "8827", "9102", "9209"};
     for (const ExifTagEntry& e : m_exifInfoReader.TagTable()) {
         if (e.value.empty()) continue;
-        std::string value = e.value;
-        if (e.tag == "9209") value = std::atoi(value.c_str()) == 1 ? "発光" : "ｵﾌ";
-        // The table keeps ISO speed as hexadecimal digits; show the number.
-        if (e.tag == "8827") value = std::to_string(HexToInt(value));
         if (std::find_if(std::begin(shown), std::end(shown), [&](const char* t) { return e.tag == t; }) !=
             std::end(shown))
-            add(Q(e.label), Q(NormaliseMaker(value)));
+            add(Q(e.label), Q(InfoListValue(e.tag, e.value)));
     }
 }
 

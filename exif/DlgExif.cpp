@@ -408,9 +408,14 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
     if (record.matchState != 0) {
         // An invalid date shows as the date-time value 0.
         const OleDateTime date = record.dateTaken.IsValid() ? record.dateTaken : OleDateTime::FromDays(0);
-        row.texts << Q(record.make) << Q(record.model)
-                  << QLocale::system().toString(ToQDateTime(date), QLocale::ShortFormat) << Q(record.exposureTime)
-                  << (record.flash != 0 ? QStringLiteral("発光") : QStringLiteral("ｵﾌ")) << Q(record.isoSpeed);
+        // A value the file does not hold shows as "情報がありません".
+        const auto value = [](const std::string& text) { return Q(text.empty() ? kExifNoInformation : text); };
+        const QString flash = !record.flash ? Q(kExifNoInformation)
+                              : *record.flash & 1 ? QStringLiteral("発光")
+                                                  : QStringLiteral("ｵﾌ");
+        row.texts << value(record.make) << value(record.model)
+                  << QLocale::system().toString(ToQDateTime(date), QLocale::ShortFormat) << value(record.exposureTime)
+                  << flash << value(record.isoSpeed);
     }
     row.tag = static_cast<int>(m_records.size());
     m_records.push_back(record);

@@ -1,8 +1,15 @@
 #include "exif/ExifCondition.h"
 
-#include <cstdio>
-
 namespace tessara {
+namespace {
+
+std::string TrimBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
 
 std::string ToUpperAscii(std::string text) {
     for (char& c : text)
@@ -13,7 +20,7 @@ std::string ToUpperAscii(std::string text) {
 ExifCondition MakeExifCondition(int kind, const std::string& text, const OleDateTime& from, const OleDateTime& to) {
     ExifCondition c;
     c.kind = kind;
-    c.text = ToUpperAscii(text);
+    c.text = ToUpperAscii(kind == kExifConditionMaker || kind == kExifConditionModel ? TrimBlanks(text) : text);
     c.from = from;
     c.to = to;
     return c;
@@ -32,11 +39,10 @@ bool ExifConditionHolds(const ExifRecord& record, const ExifCondition& condition
                condition.from <= record.dateTaken && record.dateTaken <= condition.to;
     case kExifConditionExposure:
         return record.exposureTime == condition.text;
-    case kExifConditionFlash: {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%d", record.flash);
-        return condition.text == buf;
-    }
+    case kExifConditionFlash:
+        // Bit 0 of the flash value: "1" fired, "0" did not fire.
+        return record.flash && (condition.text == "1" || condition.text == "0") &&
+               (*record.flash & 1) == condition.text[0] - '0';
     case kExifConditionIso:
         return record.isoSpeed == condition.text;
     default:

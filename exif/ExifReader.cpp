@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 
+#include "exif/ExifContainer.h"
 #include "shell/StringUtil.h"
 
 namespace tessara {
@@ -28,6 +29,9 @@ int DigitValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+
+// Tags whose value is the camera's own text.
+bool IsTextTag(const std::string& tag) { return tag == "010F" || tag == "0110"; }
 
 bool IsPrintable(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -106,9 +110,9 @@ int HexToInt(std::string_view digits) {
     return static_cast<std::int32_t>(v);
 }
 
-std::string HexToPrintable(std::string_view digits, CCipher& cipher) {
-    std::string out;
-    out.reserve(digits.size() / 2);
+// Decodes the digits 128 at a time and hands each byte to put.
+template <typename Put>
+void ForEachByte(std::string_view digits, CCipher& cipher, Put put) {
     char chunk[129];
     unsigned char bytes[65];
     for (std::size_t pos = 0; pos < digits.size(); pos += 128) {
@@ -118,11 +122,38 @@ std::string HexToPrintable(std::string_view digits, CCipher& cipher) {
         const int got = cipher.CharHex2Bin(bytes, chunk);
         if (got < 0) {
             // Not strict hexadecimal (never the case for a file's own text).
-            out.append(n / 2, '.');
+            for (std::size_t i = 0; i < n / 2; ++i)
+                if (!put(0x2E)) return;
             continue;
         }
-        for (int i = 0; i < got; ++i) out += IsPrintable(bytes[i]) ? static_cast<char>(bytes[i]) : '.';
+        for (int i = 0; i < got; ++i)
+            if (!put(bytes[i])) return;
     }
+}
+
+std::string HexToText(std::string_view digits, CCipher& cipher) {
+    std::string out;
+    ForEachByte(digits, cipher, [&out](unsigned char c) {
+        if (c == 0) return false;
+        out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+        return true;
+    });
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string HexToText(std::string_view digits) {
+    CCipher cipher;
+    return HexToText(digits, cipher);
+}
+
+std::string HexToPrintable(std::string_view digits, CCipher& cipher) {
+    std::string out;
+    out.reserve(digits.size() / 2);
+    ForEachByte(digits, cipher, [&out](unsigned char c) {
+        out += IsPrintable(c) ? static_cast<char>(c) : '.';
+        return true;
+    });
     return out;
 }
 
@@ -141,22 +172,28 @@ std::string NormaliseMaker(const std::string& text) {
     return out;
 }
 
-std::string FormatExposureTime(std::int32_t numerator, std::int32_t denominator) {
-    const long long n = numerator;
-    const long long d = denominator;
-    if (d == 0) return Format("%lld", n) + "/0";
-    const long long q = n / d;
-    if (q != 0) return Format("%lld", q) + ".0";
-    long long tenth = d / 10;
-    if (d % 10 >= 5) ++tenth;
-    return "1/" + Format("%lld", tenth);
+std::string FormatExposureTime(std::int64_t numerator, std::int64_t denominator) {
+    if (numerator == 0 || denominator == 0 || (numerator < 0) != (denominator < 0)) return std::string();
+    const long long n = numerator < 0 ? -numerator : numerator;
+    const long long d = denominator < 0 ? -denominator : denominator;
+    if (n < d) return "1/" + Format("%lld", (2 * d + n) / (2 * n));  // d / n, half up
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(n) / static_cast<double>(d));
+    return buf;
 }
 
-std::string FormatFNumber(std::int32_t numerator, std::int32_t denominator) {
-    if (denominator == 0) return "0";
+std::string FormatFNumber(std::int64_t numerator, std::int64_t denominator) {
+    if (denominator == 0 || (numerator < 0) != (denominator < 0)) return std::string();
     char buf[64];
     std::snprintf(buf, sizeof buf, "F%.1f", static_cast<double>(numerator) / static_cast<double>(denominator));
     return buf;
+}
+
+std::string InfoListValue(const std::string& tag, const std::string& value) {
+    if (tag == "9209") return HexToInt(value) & 1 ? "発光" : "ｵﾌ";
+    if (tag == "8827") return Format("%lld", HexToInt(value));
+    if (IsTextTag(tag) || tag == "829A" || tag == "829D") return value;
+    return NormaliseMaker(value);
 }
 
 OleDateTime ParseExifDate(const std::string& text) {
@@ -260,7 +297,8 @@ void ExifReader::Materialise(std::string_view text) {
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         PendingValue& p = m_pending[i];
         if (!p.pending) continue;
-        m_tags[i].value = HexToPrintable(text.substr(p.pos, p.len), m_cipher);
+        const std::string_view digits = text.substr(p.pos, p.len);
+        m_tags[i].value = p.text ? HexToText(digits, m_cipher) : HexToPrintable(digits, m_cipher);
         p.pending = false;
     }
 }
@@ -277,33 +315,44 @@ int ExifReader::ReadExif(const std::string& path, ExifRecord& record, std::int64
         ::close(fd);
         return kExifOpenFailed;
     }
-    std::string hex;
-    std::int64_t n = 0;
+    std::vector<unsigned char> bytes;
     try {
-        hex.resize(2 * static_cast<std::size_t>(st.st_size));
-        std::vector<unsigned char> buf(1 << 20);
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t n = 0;
+        unsigned char more[1 << 16];
         for (;;) {
-            ssize_t got = ::read(fd, buf.data(), buf.size());
+            // Past the length the file had when opened, it is read on while it grows.
+            const bool past = n == bytes.size();
+            ssize_t got = past ? ::read(fd, more, sizeof more) : ::read(fd, bytes.data() + n, bytes.size() - n);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
-            if (static_cast<std::size_t>(2 * (n + got)) > hex.size()) hex.resize(2 * static_cast<std::size_t>(n + got));
-            // 100 bytes at a time; each call ends its digits with a NUL that
-            // the next call overwrites (the last one lands on the terminator).
-            for (ssize_t off = 0; off < got; off += 100) {
-                const int chunk = static_cast<int>(std::min<ssize_t>(100, got - off));
-                m_cipher.Bin2CharHex(hex.data() + 2 * (n + off), buf.data() + off, chunk);
-            }
-            n += got;
+            if (past) bytes.insert(bytes.end(), more, more + got);
+            n += static_cast<std::size_t>(got);
         }
+        bytes.resize(n);
     } catch (const std::bad_alloc&) {
         ::close(fd);
         return kExifOpenFailed;
     }
     ::close(fd);
-    hex.resize(2 * static_cast<std::size_t>(n));
-    size = n;
-    record.size = n;
-    return ReadHexText(hex, record);
+    size = static_cast<std::int64_t>(bytes.size());
+    try {
+        return ReadExifBytes(bytes.data(), bytes.size(), record);
+    } catch (const std::bad_alloc&) {
+        record.size = size;
+        return kExifOpenFailed;
+    }
+}
+
+std::string ExifReader::ToHex(const unsigned char* data, std::size_t n) {
+    // 100 bytes at a time; each call ends its digits with a NUL that the next
+    // call overwrites (the last one lands on the terminator).
+    std::string hex(2 * n, '\0');
+    for (std::size_t off = 0; off < n; off += 100) {
+        const int chunk = static_cast<int>(std::min<std::size_t>(100, n - off));
+        m_cipher.Bin2CharHex(hex.data() + 2 * off, data + off, chunk);
+    }
+    return hex;
 }
 
 int ExifReader::ReadExifBytes(const unsigned char* data, std::size_t n, ExifRecord& record) {
@@ -311,16 +360,13 @@ int ExifReader::ReadExifBytes(const unsigned char* data, std::size_t n, ExifReco
     record = ExifRecord{};
     record.path = std::move(path);
     record.size = static_cast<std::int64_t>(n);
-    std::string hex(2 * n, '\0');
-    for (std::size_t off = 0; off < n; off += 100) {
-        const int chunk = static_cast<int>(std::min<std::size_t>(100, n - off));
-        m_cipher.Bin2CharHex(hex.data() + 2 * off, data + off, chunk);
-    }
-    return ReadHexText(hex, record);
-}
-
-int ExifReader::ReadHexText(const std::string& hex, ExifRecord& record) {
     ClearValues();
+    std::vector<unsigned char> tiff;
+    if (ContainerExif(data, n, tiff)) {
+        const std::string hex = ToHex(tiff.data(), tiff.size());
+        return ParseTiff(hex, record) ? kExifFound : kExifNone;
+    }
+    const std::string hex = ToHex(data, n);
     const std::string_view text(hex);
     std::size_t start = 0, length = 0;
     if (FindExifBlock(text, start, length) && ParseTiff(text.substr(start, length), record)) return kExifFound;
@@ -354,11 +400,12 @@ bool ExifReader::ParseTiff(std::string_view text, ExifRecord& record) {
     }
     Materialise(text);
 
-    record.make = NormaliseMaker(GetTagValue("010F"));
-    record.model = NormaliseMaker(GetTagValue("0110"));
+    record.make = GetTagValue("010F");
+    record.model = GetTagValue("0110");
     record.dateTaken = ParseExifDate(GetTagValue("9003"));
-    record.flash = HexToInt(GetTagValue("9209"));
-    record.isoSpeed = Format("%lld", HexToInt(GetTagValue("8827")));
+    std::string number;
+    if (GetTagValue("9209", number) && !number.empty()) record.flash = HexToInt(number);
+    if (GetTagValue("8827", number) && !number.empty()) record.isoSpeed = Format("%lld", HexToInt(number));
     record.exposureTime = GetTagValue("829A");
     return true;
 }
@@ -370,18 +417,25 @@ void ExifReader::WalkIfd(std::string_view text, std::uint64_t count, std::uint64
         if (p > length || length - p < 24) return;
         const std::string_view entry = text.substr(static_cast<std::size_t>(p), 24);
         const std::string tag = SwapHex16(entry.substr(0, 4), intel);
-        const int size = TypeSize(HexToInt(SwapHex16(entry.substr(4, 4), intel)));
+        const int type = HexToInt(SwapHex16(entry.substr(4, 4), intel));
+        const int size = TypeSize(type);
         if (size == 0) return;
         const std::uint64_t elements = static_cast<std::uint32_t>(HexToInt(SwapHex32(entry.substr(8, 8), intel)));
         const std::uint64_t dataLength = elements * static_cast<std::uint64_t>(size);  // < 2^35: no overflow
         const std::string_view field = entry.substr(16, 8);
         const int index = FindTag(tag);
 
+        const bool isText = size == 1 && IsTextTag(tag);
         if (dataLength <= 4) {
             if (index < 0) continue;
-            // A single SHORT sits in the field's first two bytes; the other two
-            // are padding, which some writers leave non-zero.
-            if (size == 2 && elements == 1)
+            // An entry without elements has no value. A SHORT's first element
+            // sits in the field's first two bytes; the other two are padding
+            // (which some writers leave non-zero) or further elements.
+            if (elements == 0)
+                StoreValue(index, std::string());
+            else if (isText)
+                StoreValue(index, HexToText(field.substr(0, static_cast<std::size_t>(2 * dataLength)), m_cipher));
+            else if (size == 2)
                 StoreValue(index, "0000" + SwapHex16(field.substr(0, 4), intel));
             else
                 StoreValue(index, SwapHex32(field, intel));
@@ -395,16 +449,21 @@ void ExifReader::WalkIfd(std::string_view text, std::uint64_t count, std::uint64
             const std::size_t at = static_cast<std::size_t>(pos);
             const std::int32_t num = HexToInt(SwapHex32(text.substr(at, 8), intel));
             const std::int32_t den = HexToInt(SwapHex32(text.substr(at + 8, 8), intel));
+            // RATIONAL is unsigned, SRATIONAL signed.
+            const auto value = [type](std::int32_t v) -> std::int64_t {
+                return type == 5 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(v)) : v;
+            };
             if (tag == "829A")
-                StoreValue(index, FormatExposureTime(num, den));
+                StoreValue(index, FormatExposureTime(value(num), value(den)));
             else if (tag == "829D")
-                StoreValue(index, FormatFNumber(num, den));
+                StoreValue(index, FormatFNumber(value(num), value(den)));
             else
                 StoreValue(index, Format("%lld", num) + "/" + Format("%lld", den));
             continue;
         }
         m_tags[static_cast<std::size_t>(index)].value.clear();
-        m_pending[static_cast<std::size_t>(index)] = {static_cast<std::size_t>(pos), static_cast<std::size_t>(digits), true};
+        m_pending[static_cast<std::size_t>(index)] = {static_cast<std::size_t>(pos), static_cast<std::size_t>(digits), true,
+                                                      isText};
     }
 }
 

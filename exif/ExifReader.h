@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,12 +36,12 @@ struct ExifTagEntry {
 struct ExifRecord {
     std::string path;
     std::int64_t size = 0;     // file length in bytes (0 when it cannot be opened)
-    std::string make;          // 010F, normalised
-    std::string model;         // 0110, normalised
+    std::string make;          // 010F text; empty when absent
+    std::string model;         // 0110 text; empty when absent
     OleDateTime dateTaken = OleDateTime::Invalid();  // 9003
-    int flash = 0;             // 9209
-    std::string isoSpeed;      // 8827, "%d"
-    std::string exposureTime;  // 829A value text
+    std::optional<int> flash;  // 9209; bit 0 set: the flash fired
+    std::string isoSpeed;      // 8827, "%d"; empty when absent
+    std::string exposureTime;  // 829A value text; empty when absent
     int matchState = 0;        // 0 no Exif, 1 matched, 2 Exif but not matched
 };
 
@@ -63,6 +64,8 @@ public:
     // Reads one file; kExifNone, kExifFound or kExifOpenFailed. The record is
     // reset first; its path and size are set, its other fields only on
     // kExifFound. size receives the file length (0 when it cannot be opened).
+    // PNG, WebP and HEIF/AVIF files are read from the place their format keeps
+    // Exif in; any other file from its first "Exif" block or its own TIFF header.
     int ReadExif(const std::string& path, ExifRecord& record, std::int64_t& size);
     // The same on bytes already in memory (path only names the record).
     int ReadExifBytes(const unsigned char* data, std::size_t n, ExifRecord& record);
@@ -97,9 +100,10 @@ private:
         std::size_t pos = 0;
         std::size_t len = 0;
         bool pending = false;
+        bool text = false;  // camera text (ExifText), else printable form
     };
 
-    int ReadHexText(const std::string& hex, ExifRecord& record);
+    std::string ToHex(const unsigned char* data, std::size_t n);
     bool ParseTiff(std::string_view text, ExifRecord& record);
     void WalkIfd(std::string_view text, std::uint64_t count, std::uint64_t start, bool intel);
     void StoreValue(int index, std::string value);
@@ -127,12 +131,23 @@ int HexToInt(std::string_view digits);
 // Bytes of the digits as text: A-Z, a-z and 0-9 stay, every other byte is ".".
 std::string HexToPrintable(std::string_view digits, CCipher& cipher);
 std::string HexToPrintable(std::string_view digits);
+// Bytes of the digits as the camera wrote the text: up to the first NUL, other
+// control characters as blanks, trailing blanks removed; every other byte
+// (UTF-8 included) as it is.
+std::string HexToText(std::string_view digits, CCipher& cipher);
+std::string HexToText(std::string_view digits);
 // "." -> " ", then "Co  Ltd" -> "Co.,Ltd" (also "CO  LTD", "co  ltd").
 std::string NormaliseMaker(const std::string& text);
-// 10/1250 -> "1/125", 1/250 -> "1/25", 2/1 -> "2.0", n/0 -> "n/0".
-std::string FormatExposureTime(std::int32_t numerator, std::int32_t denominator);
-// 28/10 -> "F2.8"; a zero denominator gives "0".
-std::string FormatFNumber(std::int32_t numerator, std::int32_t denominator);
+// Below one second "1/" and d / n rounded (1/250 -> "1/250", 10/1250 ->
+// "1/125"), else n / d with one decimal (3/2 -> "1.5"); empty when n or d is 0
+// or the value is negative.
+std::string FormatExposureTime(std::int64_t numerator, std::int64_t denominator);
+// 28/10 -> "F2.8"; empty for a zero denominator or a negative value.
+std::string FormatFNumber(std::int64_t numerator, std::int64_t denominator);
+// The text an information list shows for a tag's value text: flash as
+// "発光" (bit 0 set) or "ｵﾌ", ISO speed as its number, make, model, exposure
+// time and F-number as they are, other values through NormaliseMaker.
+std::string InfoListValue(const std::string& tag, const std::string& value);
 // "2005.03.12.14.30.00." -> 2005-03-12 14:30:00; invalid unless six pieces
 // separated by CR, LF, "." or blank form a real date and time.
 OleDateTime ParseExifDate(const std::string& text);

@@ -8,8 +8,8 @@ namespace {
 
 ExifRecord Photo() {
     ExifRecord r;
-    r.make = "FUJI PHOTO FILM CO   LTD  ";  // as the reader gives it
-    r.model = "C8080WZ ";
+    r.make = "FUJI PHOTO FILM CO., LTD.";  // as the reader gives it
+    r.model = "DMC-FZ30";
     r.dateTaken = OleDateTime(2006, 10, 22, 15, 44, 29);
     r.flash = 1;
     r.isoSpeed = "100";
@@ -29,17 +29,16 @@ TEST(ExifCondition, TextConditions) {
     const Case cases[] = {
         {0, "", true},
         {1, "fuji", true},  // lower case matches upper case
-        {1, "film co   ltd  ", true},
-        {1, "Fuji Photo Film Co.", false},  // its dot became a blank
+        {1, "Fuji Photo Film Co.", true},  // as printed on the camera
+        {1, "  co., ltd.  ", true},        // blanks at the ends do not count
+        {1, "film  co", false},
         {1, "nikon", false},
-        {2, "c8080", true},
-        {2, "C8080WZ  ", false},
+        {2, "dmc-fz30", true},
+        {2, " DMC-FZ30 ", true},
+        {2, "DMC FZ30", false},
         {4, "1/125", true},
         {4, "1/12", false},
         {4, "1/1250", false},
-        {5, "1", true},
-        {5, "0", false},
-        {5, "01", false},
         {6, "100", true},
         {6, "1000", false},
         {6, "10", false},
@@ -57,12 +56,26 @@ TEST(ExifCondition, TextConditions) {
     // Multibyte text is left as it is by the upper-casing.
     EXPECT_EQ(ToUpperAscii("写真abc"), "写真ABC");
 
-    ExifRecord off = r;
-    for (int flash : {0, 13, 16}) {
-        off.flash = flash;
-        EXPECT_FALSE(ExifConditionHolds(off, MakeExifCondition(5, "1"))) << flash;
-        EXPECT_EQ(ExifConditionHolds(off, MakeExifCondition(5, "0")), flash == 0) << flash;
+}
+
+TEST(ExifCondition, FlashComparesBitZero) {
+    struct FlashCase {
+        std::optional<int> flash;
+        bool fired;
+    };
+    const FlashCase cases[] = {{0, false},  {1, true},  {5, true},   {9, true},  {13, true}, {15, true},
+                               {16, false}, {24, false}, {25, true}, {32, false}, {0x41, true}};
+    ExifRecord r = Photo();
+    for (const FlashCase& c : cases) {
+        r.flash = c.flash;
+        EXPECT_EQ(ExifConditionHolds(r, MakeExifCondition(5, "1")), c.fired) << *c.flash;
+        EXPECT_EQ(ExifConditionHolds(r, MakeExifCondition(5, "0")), !c.fired) << *c.flash;
+        EXPECT_FALSE(ExifConditionHolds(r, MakeExifCondition(5, std::to_string(*c.flash + 2)))) << *c.flash;
     }
+    // A file without a flash value neither fired nor did not.
+    r.flash.reset();
+    EXPECT_FALSE(ExifConditionHolds(r, MakeExifCondition(5, "1")));
+    EXPECT_FALSE(ExifConditionHolds(r, MakeExifCondition(5, "0")));
 }
 
 TEST(ExifCondition, DateRangeIsInclusiveToTheSecond) {

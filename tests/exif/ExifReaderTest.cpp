@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,18 +105,51 @@ TEST(ExifConversions, PrintableAndMaker) {
 
 TEST(ExifConversions, ExposureAndFNumber) {
     struct Case {
-        std::int32_t n, d;
+        std::int64_t n, d;
         const char* text;
     };
     const Case exposures[] = {
-        {10, 1250, "1/125"}, {10, 600, "1/60"}, {1, 250, "1/25"}, {1, 125, "1/13"}, {1, 124, "1/12"},
-        {2, 1, "2.0"},       {5, 2, "2.0"},     {0, 0, "0/0"},   {7, 0, "7/0"},    {INT_MIN, -1, "2147483648.0"},
-        {1, 4, "1/0"},
+        {1, 250, "1/250"},  {10, 1250, "1/125"}, {1, 6, "1/6"},        {10, 30, "1/3"},   {1, 160, "1/160"},
+        {10, 600, "1/60"},  {148, 8160, "1/55"},  {2, 3, "1/2"},        {10, 13, "1/1"},   {1, 1, "1.0"},
+        {2, 1, "2.0"},      {3, 2, "1.5"},        {10, 3, "3.3"},       {30, 1, "30.0"},   {0, 1, ""},
+        {0, 0, ""},         {7, 0, ""},           {-1, 250, ""},        {1, -250, ""},     {-1, -250, "1/250"},
+        {4294967295, 1, "4294967295.0"},          {1, 4294967295, "1/4294967295"},
     };
     for (const Case& c : exposures) EXPECT_EQ(FormatExposureTime(c.n, c.d), c.text) << c.n << "/" << c.d;
-    EXPECT_EQ(FormatFNumber(28, 10), "F2.8");
-    EXPECT_EQ(FormatFNumber(56, 10), "F5.6");
-    EXPECT_EQ(FormatFNumber(9, 0), "0");
+    const Case fNumbers[] = {{28, 10, "F2.8"}, {71, 10, "F7.1"}, {18, 10, "F1.8"}, {11, 1, "F11.0"},
+                             {0, 1, "F0.0"},   {9, 0, ""},       {-28, 10, ""}};
+    for (const Case& c : fNumbers) EXPECT_EQ(FormatFNumber(c.n, c.d), c.text) << c.n << "/" << c.d;
+}
+
+TEST(ExifConversions, CameraTextAndInfoListValues) {
+    CCipher cipher;
+    auto hex = [&](const std::string& s) {
+        return cipher.Bin2CStringHex(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    };
+    const std::pair<std::string, std::string> texts[] = {
+        {std::string("FUJI PHOTO FILM CO., LTD.\0", 26), "FUJI PHOTO FILM CO., LTD."},
+        {std::string("DMC-FZ30   \0\0\0", 14), "DMC-FZ30"},
+        {std::string("ION230\0F\0", 9), "ION230"},  // what follows the NUL is not text
+        {" <Digimax i50 MP3, Samsung #1 MP3>", " <Digimax i50 MP3, Samsung #1 MP3>"},
+        {"写真機", "写真機"},
+        {"a\tb\nc\x7F", "a b c"},
+        {std::string("\0Canon", 6), ""},
+    };
+    for (const auto& [raw, text] : texts) EXPECT_EQ(HexToText(hex(raw)), text) << raw;
+
+    struct Shown {
+        const char* tag;
+        const char* value;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {"9209", "00000001", "発光"}, {"9209", "00000009", "発光"}, {"9209", "00000019", "発光"},
+        {"9209", "00000010", "ｵﾌ"},   {"9209", "00000018", "ｵﾌ"},   {"9209", "00000000", "ｵﾌ"},
+        {"8827", "00000064", "100"},  {"829D", "F7.1", "F7.1"},     {"829A", "2.0", "2.0"},
+        {"010F", "CASIO COMPUTER CO.,LTD.", "CASIO COMPUTER CO.,LTD."},
+        {"0110", "EX-Z750", "EX-Z750"}, {"010E", "a.description.", "a description "},
+    };
+    for (const Shown& c : shown) EXPECT_EQ(InfoListValue(c.tag, c.value), c.text) << c.tag << " " << c.value;
 }
 
 TEST(ExifConversions, Dates) {
@@ -147,8 +182,8 @@ TEST(ExifConversions, FindsTheMarkerAtAnyDigit) {
 
 TEST_F(ReaderTest, JpegWithIntelExif) {
     ASSERT_EQ(Read(Camera(true).Jpeg()), kExifFound);
-    EXPECT_EQ(record.make, "NIKON ");
-    EXPECT_EQ(record.model, "E950 ");
+    EXPECT_EQ(record.make, "NIKON");
+    EXPECT_EQ(record.model, "E950");
     EXPECT_EQ(record.dateTaken, OleDateTime(2005, 3, 12, 14, 30, 0));
     EXPECT_EQ(record.flash, 13);
     EXPECT_EQ(record.isoSpeed, "100");
@@ -165,10 +200,10 @@ TEST_F(ReaderTest, MotorolaShortsAndTinyTexts) {
     ASSERT_EQ(Read(t.Build()), kExifFound);  // a TIFF file: no JPEG around it
     EXPECT_EQ(record.isoSpeed, "100");
     EXPECT_EQ(record.flash, 16);
-    EXPECT_EQ(record.exposureTime, "1/25");
-    // A text of at most four bytes with its NUL sits in the field: its number.
-    EXPECT_EQ(record.make, "41424300");
-    EXPECT_EQ(record.model, "Model X ");
+    EXPECT_EQ(record.exposureTime, "1/250");
+    // A text of at most four bytes with its NUL sits in the field, and is text too.
+    EXPECT_EQ(record.make, "ABC");
+    EXPECT_EQ(record.model, "Model X");
 }
 
 TEST_F(ReaderTest, ValuesDoNotCarryOverToTheNextFile) {
@@ -178,11 +213,31 @@ TEST_F(ReaderTest, ValuesDoNotCarryOverToTheNextFile) {
     plain.ifd0 = {plain.Text(0x010F, "Canon")};
     plain.exif = {plain.Short(0x8827, 200)};
     ASSERT_EQ(Read(plain.Jpeg()), kExifFound);
-    EXPECT_EQ(record.flash, 0);
+    EXPECT_EQ(record.flash, std::nullopt);
+    EXPECT_EQ(record.isoSpeed, "200");
     EXPECT_EQ(record.model, "");
     EXPECT_EQ(record.exposureTime, "");
     EXPECT_FALSE(record.dateTaken.IsValid());
     EXPECT_EQ(reader.GetTagValue("829D"), "");
+}
+
+TEST_F(ReaderTest, CameraTextsAndAbsentValues) {
+    for (bool intel : {true, false}) {
+        Tiff t(intel);
+        fixture::Entry make = t.Text(0x010F, std::string("Panasonic\0\0\0\0\0\0", 15));
+        t.ifd0 = {make, t.Text(0x0110, "DMC-FZ30   ")};
+        Bytes isoPair = t.U16(100);
+        const Bytes second = t.U16(200);
+        isoPair.insert(isoPair.end(), second.begin(), second.end());
+        t.exif = {{0x8827, 3, 2, isoPair}, {0x9209, 3, 0, {}}, t.Rational(0x829A, 0, 1), t.Rational(0x829D, 5, 0)};
+        ASSERT_EQ(Read(t.Jpeg()), kExifFound) << intel;
+        EXPECT_EQ(record.make, "Panasonic") << intel;
+        EXPECT_EQ(record.model, "DMC-FZ30") << intel;
+        EXPECT_EQ(record.isoSpeed, "100") << intel;  // the first of two values
+        EXPECT_EQ(record.flash, std::nullopt) << intel;  // an entry without elements
+        EXPECT_EQ(record.exposureTime, "") << intel;
+        EXPECT_EQ(reader.GetTagValue("829D"), "") << intel;
+    }
 }
 
 TEST_F(ReaderTest, SingleShortIgnoresItsPadding) {
@@ -200,8 +255,8 @@ TEST_F(ReaderTest, RepeatedTagKeepsTheLastValue) {
     t.ifd0 = {t.Text(0x010F, "First maker"), t.Text(0x010F, "Second maker"), t.Short(0x010F, 7)};
     t.ifd1 = {t.Text(0x0110, "Thumbnail model")};
     ASSERT_EQ(Read(t.Build()), kExifFound);
-    EXPECT_EQ(record.make, "00000007");
-    EXPECT_EQ(record.model, "Thumbnail model ");  // IFD1 is walked too
+    EXPECT_EQ(record.make, "00000007");  // not a text type: its number
+    EXPECT_EQ(record.model, "Thumbnail model");  // IFD1 is walked too
 }
 
 TEST_F(ReaderTest, FilesWithoutExif) {
@@ -226,7 +281,7 @@ TEST_F(ReaderTest, BrokenExifBlockFallsBackToTheTiffHeader) {
     std::size_t start = 0, length = 0;
     ASSERT_TRUE(FindExifBlock(hex, start, length));
     ASSERT_EQ(Read(tiff), kExifFound);
-    EXPECT_EQ(record.make, "Maker ");
+    EXPECT_EQ(record.make, "Maker");
 }
 
 TEST_F(ReaderTest, OutsideOffsetsEndTheWalkAndKeepEarlierValues) {
@@ -247,11 +302,11 @@ TEST_F(ReaderTest, OutsideOffsetsEndTheWalkAndKeepEarlierValues) {
         f.ifd0 = {f.Text(0x010F, "Maker"), c.bad, f.Text(0x0131, "never read")};
         f.exif = {f.Short(0x8827, 100)};
         ASSERT_EQ(Read(f.Jpeg()), kExifFound) << c.name;
-        EXPECT_EQ(record.make, "Maker ") << c.name;
+        EXPECT_EQ(record.make, "Maker") << c.name;
         EXPECT_EQ(record.model, "") << c.name;
         EXPECT_EQ(reader.GetTagValue("0131"), "") << c.name;
         // The Exif IFD pointer comes after the bad entry, so it was not read either.
-        EXPECT_EQ(record.isoSpeed, "0") << c.name;
+        EXPECT_EQ(record.isoSpeed, "") << c.name;
     }
 }
 
@@ -268,15 +323,15 @@ TEST_F(ReaderTest, OutsideIfdsAndCounts) {
     b[8] = 0xFF;
     b[9] = 0xFF;
     ASSERT_EQ(Read(b), kExifFound);
-    EXPECT_EQ(record.make, "Maker ");
+    EXPECT_EQ(record.make, "Maker");
 
     // An Exif IFD pointer outside the data, or at the header.
     for (std::uint32_t pointer : {0x7FFFFFFFu, 0u}) {
         Tiff p(false);
         p.ifd0 = {p.Text(0x010F, "Maker"), p.Long(0x8769, pointer)};
         ASSERT_EQ(Read(p.Build()), kExifFound);
-        EXPECT_EQ(record.make, "Maker ");
-        EXPECT_EQ(record.isoSpeed, "0");
+        EXPECT_EQ(record.make, "Maker");
+        EXPECT_EQ(record.isoSpeed, "");
     }
 }
 
@@ -311,7 +366,7 @@ TEST(ExifReaderFiles, OpenFailuresAndLargeFiles) {
     ASSERT_EQ(reader.ReadExif(dir.File("big.jpg"), record, size), kExifFound);
     EXPECT_EQ(size, static_cast<std::int64_t>(big.size()));
     EXPECT_EQ(record.size, size);
-    EXPECT_EQ(record.make, "Far maker ");
+    EXPECT_EQ(record.make, "Far maker");
 }
 
 TEST(ExifTagTable, LoadsLinesAndLabels) {
@@ -359,7 +414,8 @@ TEST(ExifTagTable, MissingTableIsCreatedEmpty) {
     ASSERT_EQ(reader.ReadExifBytes(b.data(), b.size(), record), kExifFound);
     EXPECT_EQ(record.make, kExifNoInformation);
     EXPECT_EQ(record.exposureTime, kExifNoInformation);
-    EXPECT_EQ(record.isoSpeed, "0");
+    EXPECT_EQ(record.isoSpeed, "");
+    EXPECT_EQ(record.flash, std::nullopt);
     EXPECT_FALSE(record.dateTaken.IsValid());
 }
 
@@ -374,5 +430,124 @@ TEST(ExifTagTable, DeliveredTableListsTheTagsTheProgramReads) {
         EXPECT_EQ(e.tag.find_first_not_of("0123456789ABCDEF"), std::string::npos) << e.tag;
         EXPECT_FALSE(e.name.empty()) << e.tag;
         EXPECT_FALSE(e.label.empty()) << e.tag;
+    }
+}
+
+namespace {
+
+void Put32(Bytes& out, std::uint32_t v, bool bigEndian) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
+}
+
+void Append(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+
+// A chunk of a PNG (length, type, data, CRC left zero) or a WebP (FourCC, size, data, pad).
+Bytes PngChunk(const char* type, const Bytes& data) {
+    Bytes out;
+    Put32(out, std::uint32_t(data.size()), true);
+    out.insert(out.end(), type, type + 4);
+    Append(out, data);
+    Put32(out, 0, true);
+    return out;
+}
+
+Bytes RiffChunk(const char* type, const Bytes& data) {
+    Bytes out(type, type + 4);
+    Put32(out, std::uint32_t(data.size()), false);
+    Append(out, data);
+    if (data.size() % 2) out.push_back(0);
+    return out;
+}
+
+Bytes Png(const std::vector<Bytes>& chunks) {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Append(out, PngChunk("IHDR", Bytes(13, 1)));
+    for (const Bytes& c : chunks) Append(out, c);
+    Append(out, PngChunk("IEND", {}));
+    return out;
+}
+
+Bytes Webp(const std::vector<Bytes>& chunks, int sizeDelta = 0) {
+    Bytes body{'W', 'E', 'B', 'P'};
+    Append(body, RiffChunk("VP8X", Bytes(10, 0)));
+    for (const Bytes& c : chunks) Append(body, c);
+    Bytes out{'R', 'I', 'F', 'F'};
+    Put32(out, std::uint32_t(int(body.size()) + sizeDelta), false);
+    Append(out, body);
+    return out;
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(ReaderTest, PngAndWebpChunks) {
+    const Bytes tiff = Camera(false).Build();
+    Bytes prefixed{'E', 'x', 'i', 'f', 0, 0};
+    Append(prefixed, tiff);
+    // A JPEG's Exif segment inside another chunk is not the file's Exif.
+    const Bytes jpegInside = Camera(true).Jpeg();
+    Bytes oddChunk(7, 'x');
+    Bytes overrun = PngChunk("eXIf", tiff);
+    overrun[3] = 0xFF;  // longer than the file
+    struct Case {
+        const char* name;
+        Bytes file;
+        int result;
+    };
+    const Case cases[] = {
+        {"png eXIf", Png({PngChunk("tEXt", Bytes(5, 'a')), PngChunk("eXIf", tiff)}), kExifFound},
+        {"png eXIf with Exif header", Png({PngChunk("eXIf", prefixed)}), kExifFound},
+        {"png eXIf after the image data", Png({PngChunk("IDAT", Bytes(3, 0)), PngChunk("eXIf", tiff)}), kExifFound},
+        {"png without eXIf", Png({PngChunk("zTXt", jpegInside)}), kExifNone},
+        {"png chunk past the end", Png({overrun}), kExifNone},
+        {"webp EXIF after an odd chunk", Webp({RiffChunk("ICCP", oddChunk), RiffChunk("EXIF", tiff)}), kExifFound},
+        {"webp EXIF with Exif header", Webp({RiffChunk("EXIF", prefixed)}), kExifFound},
+        {"webp without EXIF", Webp({RiffChunk("XMP ", jpegInside)}), kExifNone},
+        {"webp EXIF past the RIFF size", Webp({RiffChunk("EXIF", tiff)}, -8), kExifNone},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Read(c.file), c.result) << c.name;
+        if (c.result == kExifFound) {
+            EXPECT_EQ(record.make, "NIKON") << c.name;
+            EXPECT_EQ(record.exposureTime, "1/125") << c.name;
+        }
+    }
+}
+
+TEST_F(ReaderTest, HeifExifItem) {
+    struct Case {
+        const char* file;
+        const char* make;
+        int flash;
+    };
+    const Case cases[] = {{"heic_exif.heic", "Tessara heic", 9}, {"avif_exif.avif", "Tessara avif", 16}};
+    for (const Case& c : cases) {
+        const Bytes heif = ReadBytes(std::string(TESSARA_EXIF_CORPUS) + "/" + c.file);
+        ASSERT_FALSE(heif.empty()) << c.file;
+        ASSERT_EQ(Read(heif), kExifFound) << c.file;
+        EXPECT_EQ(record.make, c.make);
+        EXPECT_EQ(record.dateTaken, OleDateTime(2024, 5, 6, 7, 8, 9));
+        EXPECT_EQ(record.exposureTime, "1/250");
+        EXPECT_EQ(reader.GetTagValue("829D"), "F7.1");
+        EXPECT_EQ(record.isoSpeed, "400");
+        EXPECT_EQ(record.flash, c.flash);
+    }
+
+    // The item's offset to its TIFF header points past the item: no Exif.
+    Bytes heif = ReadBytes(std::string(TESSARA_EXIF_CORPUS) + "/heic_exif.heic");
+    const Bytes item{0, 0, 0, 6, 'E', 'x', 'i', 'f', 0, 0};
+    const auto at = std::search(heif.begin(), heif.end(), item.begin(), item.end());
+    ASSERT_NE(at, heif.end());
+    at[2] = 0xFF;
+    EXPECT_EQ(Read(heif), kExifNone);
+    // Every cut of the file reads or is refused.
+    heif = ReadBytes(std::string(TESSARA_EXIF_CORPUS) + "/heic_exif.heic");
+    for (std::size_t n = 0; n < heif.size(); n += 7) {
+        const int result = reader.ReadExifBytes(heif.data(), n, record);
+        EXPECT_TRUE(result == kExifNone || result == kExifFound) << n;
     }
 }

@@ -42,19 +42,26 @@ struct Expected {
 
 TEST(ExifSamples, CameraValues) {
     if (!HaveSamples()) GTEST_SKIP() << "no " << kSamples;
-    // Values by the reader's rules from the raw tags (ExifTool as the oracle).
+    // The values ExifTool reads (-n) from the Exif blocks, written as the reader
+    // writes them; -1: no flash value.
     const Expected expected[] = {
-        {"Canon_40D.jpg", "Canon ", "Canon EOS 40D ", "2008-05-30 15:56:01", 9, "100", "1/16", "F7.1"},
-        {"Fujifilm_FinePix_E500.jpg", "FUJIFILM ", "FinePix E500    ", "2006-08-17 09:24:48", 16, "100", "1/80", "F2.9"},
-        {"Nikon_D70.jpg", "NIKON CORPORATION ", "NIKON D70 ", "2008-03-15 09:52:01", 0, "200", "1/20", "F9.0"},
-        {"Olympus_C8080WZ.jpg", "OLYMPUS CORPORATION ", "C8080WZ ", "2006-10-22 15:44:29", 9, "50", "1/160", "F2.8"},
-        {"Pentax_K10D.jpg", "PENTAX Corporation  ", "PENTAX K10D         ", "2008-05-04 16:47:24", 16, "200", "1/18",
-         "F11.0"},
-        {"Samsung_Digimax_i50_MP3.jpg", "Samsung Techwin ", " Digimax i50 MP3  Samsung  1 MP3  ", "2006-08-15 17:50:57",
-         16, "150", "1/1", "F3.5"},
-        {"Reconyx_HC500_Hyperfire.jpg", "", "", "", 0, "100", "1/816", ""},
-        {"Fujifilm_FinePix6900ZOOM.jpg", "FUJIFILM ", "FinePix6900ZOOM ", "2001-02-19 06:40:05", 0, "100", "", "F4.0"},
-        {"tests/87_OSError.jpg", "NIKON CORPORATION ", "NIKON D70s ", "2005-12-14 14:39:47", 0, "1000", "1/60", "F29.0"},
+        {"Canon_40D.jpg", "Canon", "Canon EOS 40D", "2008-05-30 15:56:01", 9, "100", "1/160", "F7.1"},
+        {"Fujifilm_FinePix_E500.jpg", "FUJIFILM", "FinePix E500", "2006-08-17 09:24:48", 16, "100", "1/80", "F2.9"},
+        {"Nikon_D70.jpg", "NIKON CORPORATION", "NIKON D70", "2008-03-15 09:52:01", 0, "200", "1/200", "F9.0"},
+        {"Olympus_C8080WZ.jpg", "OLYMPUS CORPORATION", "C8080WZ", "2006-10-22 15:44:29", 9, "50", "1/160", "F2.8"},
+        {"Pentax_K10D.jpg", "PENTAX Corporation", "PENTAX K10D", "2008-05-04 16:47:24", 16, "200", "1/180", "F11.0"},
+        {"Panasonic_DMC-FZ30.jpg", "Panasonic", "DMC-FZ30", "2008-07-16 11:33:20", 9, "100", "1/30", "F3.2"},
+        {"Samsung_Digimax_i50_MP3.jpg", "Samsung Techwin", "<Digimax i50 MP3, Samsung #1 MP3>", "2006-08-15 17:50:57",
+         16, "150", "1/6", "F3.5"},
+        {"Sony_HDR-HC3.jpg", "SONY", "HDR-HC3", "2007-06-15 04:42:32", 9, "", "1/60", "F4.0"},
+        {"Ricoh_Caplio_RR330.jpg", "Caplio", "RR330", "2004-08-31 19:52:58", 16, "100", "1/33", "F2.9"},
+        {"Reconyx_HC500_Hyperfire.jpg", "", "", "", -1, "100", "1/55", ""},
+        {"Fujifilm_FinePix6900ZOOM.jpg", "FUJIFILM", "FinePix6900ZOOM", "2001-02-19 06:40:05", 0, "100", "", "F4.0"},
+        {"Canon_40D_photoshop_import.jpg", "", "", "", -1, "", "", ""},
+        {"tests/87_OSError.jpg", "NIKON CORPORATION", "NIKON D70s", "2005-12-14 14:39:47", 0, "1000", "1/60", "F29.0"},
+        {"invalid/corrupted.jpg", "OLYMPUS IMAGING CORP.", "u1020,S1020", "2015-09-08 11:02:17", 24, "80", "1/250",
+         "F3.5"},
+        {"heic/IMG_5195.HEIC", "Apple", "iPhone 11 Pro Max", "2021-04-11 15:47:53", 16, "32", "1/391", "F1.8"},
     };
     ExifReader reader(TESSARA_TAG_TABLE);
     for (const Expected& e : expected) {
@@ -65,7 +72,7 @@ TEST(ExifSamples, CameraValues) {
         EXPECT_EQ(r.make, e.make) << e.file;
         EXPECT_EQ(r.model, e.model) << e.file;
         EXPECT_EQ(Date(r.dateTaken), e.date) << e.file;
-        EXPECT_EQ(r.flash, e.flash) << e.file;
+        EXPECT_EQ(r.flash.value_or(-1), e.flash) << e.file;
         EXPECT_EQ(r.isoSpeed, e.iso) << e.file;
         EXPECT_EQ(r.exposureTime, e.exposure) << e.file;
         EXPECT_EQ(reader.GetTagValue("829D"), e.fNumber) << e.file;
@@ -85,11 +92,7 @@ TEST(ExifSamples, EveryFileReadsOrIsRefused) {
         const int result = reader.ReadExif(f, r, size);
         EXPECT_TRUE(result == kExifNone || result == kExifFound) << f;
         withExif += result == kExifFound;
-        // HEIF keeps its Exif behind an offset field, not an APP1 length: no block.
-        if (f.find("/heic/") != std::string::npos) {
-            EXPECT_EQ(result, kExifNone) << f;
-        }
-        if (f.find("/tiff/") != std::string::npos) {
+        if (f.find("/heic/") != std::string::npos || f.find("/tiff/") != std::string::npos) {
             EXPECT_EQ(result, kExifFound) << f;
         }
     }

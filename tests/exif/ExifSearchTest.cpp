@@ -92,17 +92,19 @@ TEST_F(SearchTest, ReportsEveryFileInOrder) {
         EXPECT_EQ(recorder.sent[i].number, want[i].number) << i;
     }
     ASSERT_EQ(reader.m_results.size(), 3u);
-    EXPECT_EQ(reader.m_results[0].make, "NIKON ");
+    EXPECT_EQ(reader.m_results[0].make, "NIKON");
     EXPECT_GT(reader.m_results[0].size, 0);
     EXPECT_EQ(reader.m_results[2].size, 0);
     EXPECT_EQ(reader.m_conditionText, "NIK");
 
-    // A second search starts from an empty result list; "D70" is no model of a.jpg.
+    // A second search starts from an empty result list; the model "D70" sits
+    // inside its entry and is found as text, blanks around the condition aside.
     reader.m_conditionKind = 2;
-    reader.m_conditionText = "d70";
+    reader.m_conditionText = " d70 ";
     RunExifSearch(reader);
     ASSERT_EQ(reader.m_results.size(), 3u);
-    EXPECT_EQ(reader.m_results[0].matchState, 2);
+    EXPECT_EQ(reader.m_results[0].model, "D70");
+    EXPECT_EQ(reader.m_results[0].matchState, 1);
 }
 
 TEST_F(SearchTest, CancelStopsBeforeTheNextFile) {

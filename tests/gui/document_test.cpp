@@ -365,9 +365,17 @@ private slots:
         if (!QFileInfo(canon).isFile()) return;
         CTessaraDoc doc2;
         doc2.FillInfoList(&list, doc2.m_imageInfo, doc2.LoadImageInfo(canon.toStdString()));
-        const auto iso = list.findItems(QStringLiteral("ISO感度"), Qt::MatchExactly, 0);
-        QCOMPARE(iso.size(), 1);
-        QCOMPARE(iso.front()->text(1), QString("100"));
+        // F7.1, 1/160 s, the maker as written and flash 9 (fired).
+        const std::pair<QString, QString> rows[] = {{QStringLiteral("ISO感度"), "100"},
+                                                    {QStringLiteral("F値"), "F7.1"},
+                                                    {QStringLiteral("露出時間"), "1/160"},
+                                                    {QStringLiteral("ﾒｰｶｰ"), "Canon"},
+                                                    {QStringLiteral("ﾌﾗｯｼｭ"), QStringLiteral("発光")}};
+        for (const auto& [label, text] : rows) {
+            const auto items = list.findItems(label, Qt::MatchExactly, 0);
+            QCOMPARE(items.size(), 1);
+            QCOMPARE(items.front()->text(1), text);
+        }
     }
 };
 

@@ -109,9 +109,10 @@ private slots:
     void initTestCase() {
         m_exifDir = Folder("exif");
         WriteFile(m_exifDir + "canon.jpg",
-                  ExifJpeg({"Canon", "Canon EOS 40D", "2005:03:12 14:30:00", 10, 1250, 1, 100}));
+                  ExifJpeg({"Canon", "Canon EOS 40D", "2005:03:12 14:30:00", 10, 1250, 9, 100}));
+        // Flash 16: the flash did not fire.
         WriteFile(m_exifDir + "nikon.jpg", ExifJpeg({"NIKON CORPORATION", "NIKON D70", "2010:01:01 10:00:00", 1,
-                                                     125, 0, 400}));
+                                                     250, 16, 400}));
         WriteFile(m_exifDir + "plain.jpg", PlainJpeg(QColor(200, 60, 60)));
         WriteFile(m_exifDir + "broken.jpg", QByteArray("\xFF\xD8not a picture", 15));
     }
@@ -130,7 +131,7 @@ private slots:
         QTest::newRow("model") << 2 << "d70" << miss << hit;
         QTest::newRow("date range") << 3 << "" << hit << miss;
         QTest::newRow("exposure 10/1250 reads 1/125") << 4 << "1/125" << hit << miss;
-        QTest::newRow("exposure 1/125 reads 1/13") << 4 << "1/13" << miss << hit;
+        QTest::newRow("exposure 1/250") << 4 << "1/250" << miss << hit;
         QTest::newRow("flash fired") << 5 << QStringLiteral("発光") << hit << miss;
         QTest::newRow("flash off") << 5 << QStringLiteral("ｵﾌ") << miss << hit;
         QTest::newRow("iso") << 6 << "400" << miss << hit;
@@ -192,11 +193,12 @@ private slots:
             QCOMPARE(cell.pixelColor(18, 18) == QColor(255, 0, 0), name != "canon.jpg");  // cross centre
             if (name == "canon.jpg") {
                 QCOMPARE(row.texts.size(), 9);
-                QCOMPARE(row.texts[3], QStringLiteral("Canon "));  // the normalised make
+                QCOMPARE(row.texts[3], QStringLiteral("Canon"));
                 QCOMPARE(row.texts[6], QStringLiteral("1/125"));
                 QCOMPARE(row.texts[7], QStringLiteral("発光"));
                 QCOMPARE(row.texts[8], QStringLiteral("100"));
             }
+            if (name == "nikon.jpg") QCOMPARE(row.texts[7], QStringLiteral("ｵﾌ"));
             if (name == "plain.jpg") QCOMPARE(row.texts.size(), 3);  // no Exif: the facts stay empty
         }
         // One selected row shows its thumbnail in the preview box.
