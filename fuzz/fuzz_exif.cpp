@@ -10,11 +10,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tessara::ExifRecord record;
     const int result = reader.ReadExifBytes(data, size, record);
     if (result != tessara::kExifNone && result != tessara::kExifFound) __builtin_trap();
-    for (const tessara::ExifTagEntry& e : reader.TagTable()) (void)reader.GetTagValue(e.tag);
+    for (const tessara::ExifTagEntry& e : reader.TagTable()) {
+        (void)reader.GetTagValue(e.tag);
+        (void)tessara::InfoListValue(e.tag, e.value);
+    }
     (void)record.dateTaken.Year();
     for (int kind = 0; kind <= 7; ++kind) {
-        const tessara::ExifCondition c = tessara::MakeExifCondition(kind, "1/125", record.dateTaken, record.dateTaken);
-        (void)tessara::ExifMatchState(result, record, c);
+        for (const char* text : {"1/125", "1", " nikon "}) {
+            const tessara::ExifCondition c = tessara::MakeExifCondition(kind, text, record.dateTaken, record.dateTaken);
+            (void)tessara::ExifMatchState(result, record, c);
+        }
     }
     return 0;
 }
