@@ -79,9 +79,9 @@ std::string Format(const char* format, long long a) {
 
 int TypeSize(int type) {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
+    case 1: case 2: case 6: case 7: case 129: return 1;  // 129: UTF-8 text
     case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
+    case 4: case 9: case 11: case 13: return 4;  // 13: IFD offset
     case 5: case 10: case 12: return 8;
     default: return 0;
     }

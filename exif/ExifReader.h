@@ -119,7 +119,8 @@ private:
 
 // Conversions on hexadecimal digit text.
 
-// TIFF field type -> element size in bytes (0 for an unknown type).
+// TIFF field type -> element size in bytes (0 for an unknown type); the IFD
+// type 13 and the UTF-8 text type 129 are known.
 int TypeSize(int type);
 // Motorola order: unchanged; Intel order: byte pairs reversed.
 std::string SwapHex16(std::string_view digits, bool intel);

@@ -64,10 +64,13 @@ protected:
 }  // namespace
 
 TEST(ExifConversions, TypeSizes) {
-    const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 0};
+    const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     for (int type = 0; type <= 13; ++type) EXPECT_EQ(TypeSize(type), sizes[type]) << type;
     EXPECT_EQ(TypeSize(-1), 0);
     EXPECT_EQ(TypeSize(0x0300), 0);
+    EXPECT_EQ(TypeSize(128), 0);
+    EXPECT_EQ(TypeSize(129), 1);  // UTF-8
+    EXPECT_EQ(TypeSize(130), 0);
 }
 
 TEST(ExifConversions, SwapsAndNumbers) {
@@ -238,6 +241,26 @@ TEST_F(ReaderTest, CameraTextsAndAbsentValues) {
         EXPECT_EQ(record.exposureTime, "") << intel;
         EXPECT_EQ(reader.GetTagValue("829D"), "") << intel;
     }
+
+    // UTF-8 texts (type 129) and an Exif IFD pointer of type IFD (13): the walk
+    // goes on past them.
+    Tiff t(true);
+    fixture::Entry make = t.Text(0x010F, "Ｐｉｃｔ");
+    make.type = 129;
+    fixture::Entry model = t.Text(0x0110, "ÉX");
+    model.type = 129;
+    t.ifd0 = {make, model};
+    t.exif = {t.Short(0x8827, 640)};
+    Bytes file = t.Build();
+    ASSERT_EQ(Read(file), kExifFound);
+    EXPECT_EQ(record.make, "Ｐｉｃｔ");
+    EXPECT_EQ(record.model, "ÉX");
+    EXPECT_EQ(record.isoSpeed, "640");
+    // The pointer entry is the last of IFD0 (10 + 12 * 2 + 2 bytes in): its type.
+    ASSERT_EQ(file[8 + 2 + 24], 0x69);
+    file[8 + 2 + 24 + 2] = 13;
+    ASSERT_EQ(Read(file), kExifFound);
+    EXPECT_EQ(record.isoSpeed, "640");
 }
 
 TEST_F(ReaderTest, SingleShortIgnoresItsPadding) {
@@ -294,7 +317,7 @@ TEST_F(ReaderTest, OutsideOffsetsEndTheWalkAndKeepEarlierValues) {
         {"value offset past the end", Tiff::Raw(0x0110, 2, 20, 0x7FFFFFF0)},
         {"count x size overflows 32 bits", Tiff::Raw(0x0110, 5, 0xFFFFFFFF, 8)},
         {"count x size past the end", Tiff::Raw(0x0110, 2, 0x80000000, 8)},
-        {"unknown type", Tiff::Raw(0x0110, 13, 1, 0)},
+        {"unknown type", Tiff::Raw(0x0110, 14, 1, 0)},
         {"type 0", Tiff::Raw(0x0110, 0, 1, 0)},
     };
     for (const Case& c : cases) {
