@@ -91,22 +91,27 @@ void HeifExif(const unsigned char* data, std::size_t n, std::vector<unsigned cha
     heif_context_free(context);
 }
 
+enum class Container { kNone, kPng, kWebp, kHeif };
+
+Container ContainerOf(const unsigned char* data, std::size_t n) {
+    if (n >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return Container::kPng;
+    if (n >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return Container::kWebp;
+    // ISO base media files begin with their "ftyp" box.
+    if (n >= 12 && std::memcmp(data + 4, "ftyp", 4) == 0) return Container::kHeif;
+    return Container::kNone;
+}
+
 }  // namespace
+
+bool IsContainerFile(const unsigned char* data, std::size_t n) { return ContainerOf(data, n) != Container::kNone; }
 
 bool ContainerExif(const unsigned char* data, std::size_t n, std::vector<unsigned char>& tiff) {
     tiff.clear();
-    if (n >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
-        PngExif(data, n, tiff);
-        return true;
-    }
-    if (n >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
-        WebpExif(data, n, tiff);
-        return true;
-    }
-    // ISO base media files begin with their "ftyp" box.
-    if (n >= 12 && std::memcmp(data + 4, "ftyp", 4) == 0) {
-        HeifExif(data, n, tiff);
-        return true;
+    switch (ContainerOf(data, n)) {
+    case Container::kPng: PngExif(data, n, tiff); return true;
+    case Container::kWebp: WebpExif(data, n, tiff); return true;
+    case Container::kHeif: HeifExif(data, n, tiff); return true;
+    case Container::kNone: break;
     }
     return false;
 }

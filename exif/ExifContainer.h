@@ -7,6 +7,10 @@
 
 namespace tessara {
 
+// Whether the first bytes (12 are enough) are those of a PNG, WebP (RIFF) or
+// HEIF/AVIF (ISO base media) file.
+bool IsContainerFile(const unsigned char* data, std::size_t n);
+
 // True when the bytes are a PNG, WebP (RIFF) or HEIF/AVIF (ISO base media)
 // file; tiff then receives the TIFF data of its Exif, empty when it holds none
 // or its structure cannot be read. False for every other file.

@@ -315,33 +315,47 @@ int ExifReader::ReadExif(const std::string& path, ExifRecord& record, std::int64
         ::close(fd);
         return kExifOpenFailed;
     }
+    // Most files are turned into hexadecimal text as they are read; a PNG, WebP
+    // or HEIF file (known by its first bytes) is kept as bytes for its container.
+    std::string hex;
     std::vector<unsigned char> bytes;
+    bool container = false;
+    std::int64_t n = 0;
     try {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t n = 0;
-        unsigned char more[1 << 16];
+        std::vector<unsigned char> buf(1 << 20);
         for (;;) {
-            // Past the length the file had when opened, it is read on while it grows.
-            const bool past = n == bytes.size();
-            ssize_t got = past ? ::read(fd, more, sizeof more) : ::read(fd, bytes.data() + n, bytes.size() - n);
+            ssize_t got = ::read(fd, buf.data(), buf.size());
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
-            if (past) bytes.insert(bytes.end(), more, more + got);
-            n += static_cast<std::size_t>(got);
+            if (n == 0) {
+                container = IsContainerFile(buf.data(), static_cast<std::size_t>(got));
+                if (container) bytes.reserve(static_cast<std::size_t>(st.st_size));
+                else hex.resize(2 * static_cast<std::size_t>(st.st_size));
+            }
+            if (container) {
+                bytes.insert(bytes.end(), buf.begin(), buf.begin() + got);
+            } else {
+                if (static_cast<std::size_t>(2 * (n + got)) > hex.size()) hex.resize(2 * static_cast<std::size_t>(n + got));
+                // 100 bytes at a time; each call ends its digits with a NUL that
+                // the next call overwrites (the last one lands on the terminator).
+                for (ssize_t off = 0; off < got; off += 100) {
+                    const int chunk = static_cast<int>(std::min<ssize_t>(100, got - off));
+                    m_cipher.Bin2CharHex(hex.data() + 2 * (n + off), buf.data() + off, chunk);
+                }
+            }
+            n += got;
         }
-        bytes.resize(n);
     } catch (const std::bad_alloc&) {
         ::close(fd);
         return kExifOpenFailed;
     }
     ::close(fd);
-    size = static_cast<std::int64_t>(bytes.size());
-    try {
-        return ReadExifBytes(bytes.data(), bytes.size(), record);
-    } catch (const std::bad_alloc&) {
-        record.size = size;
-        return kExifOpenFailed;
-    }
+    size = n;
+    if (container) return ReadExifBytes(bytes.data(), bytes.size(), record);
+    hex.resize(2 * static_cast<std::size_t>(n));
+    record.size = n;
+    ClearValues();
+    return ReadHexText(hex, record);
 }
 
 std::string ExifReader::ToHex(const unsigned char* data, std::size_t n) {
@@ -366,8 +380,10 @@ int ExifReader::ReadExifBytes(const unsigned char* data, std::size_t n, ExifReco
         const std::string hex = ToHex(tiff.data(), tiff.size());
         return ParseTiff(hex, record) ? kExifFound : kExifNone;
     }
-    const std::string hex = ToHex(data, n);
-    const std::string_view text(hex);
+    return ReadHexText(ToHex(data, n), record);
+}
+
+int ExifReader::ReadHexText(std::string_view text, ExifRecord& record) {
     std::size_t start = 0, length = 0;
     if (FindExifBlock(text, start, length) && ParseTiff(text.substr(start, length), record)) return kExifFound;
     // No usable Exif block: a TIFF file begins with its own header.

@@ -104,6 +104,8 @@ private:
     };
 
     std::string ToHex(const unsigned char* data, std::size_t n);
+    // The marker search, then the text as a TIFF file of its own.
+    int ReadHexText(std::string_view text, ExifRecord& record);
     bool ParseTiff(std::string_view text, ExifRecord& record);
     void WalkIfd(std::string_view text, std::uint64_t count, std::uint64_t start, bool intel);
     void StoreValue(int index, std::string value);
