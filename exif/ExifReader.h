@@ -135,8 +135,8 @@ int HexToInt(std::string_view digits);
 std::string HexToPrintable(std::string_view digits, CCipher& cipher);
 std::string HexToPrintable(std::string_view digits);
 // Bytes of the digits as the camera wrote the text: up to the first NUL, other
-// control characters as blanks, trailing blanks removed; every other byte
-// (UTF-8 included) as it is.
+// control characters as blanks, trailing blanks removed, UTF-8 kept and every
+// byte that is not UTF-8 as U+FFFD.
 std::string HexToText(std::string_view digits, CCipher& cipher);
 std::string HexToText(std::string_view digits);
 // "." -> " ", then "Co  Ltd" -> "Co.,Ltd" (also "CO  LTD", "co  ltd").

@@ -136,6 +136,11 @@ TEST(ExifConversions, CameraTextAndInfoListValues) {
         {" <Digimax i50 MP3, Samsung #1 MP3>", " <Digimax i50 MP3, Samsung #1 MP3>"},
         {"写真機", "写真機"},
         {"a\tb\nc\x7F", "a b c"},
+        // Not UTF-8 (Latin-1, a cut sequence, an overlong form, a surrogate): U+FFFD.
+        {"Caf\xE9", "Caf\uFFFD"},
+        {"\xE5\x86X", "\uFFFD\uFFFDX"},
+        {"\xC0\xAF\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xF0\x9F\x93\xB7 \xF4\x90\x80\x80", "\U0001F4F7 \uFFFD\uFFFD\uFFFD\uFFFD"},
         {std::string("\0Canon", 6), ""},
     };
     for (const auto& [raw, text] : texts) EXPECT_EQ(HexToText(hex(raw)), text) << raw;
