@@ -381,7 +381,13 @@ int ExifReader::ReadExif(const std::string& path, ExifRecord& record, std::int64
     }
     ::close(fd);
     size = n;
-    if (container) return ReadExifBytes(bytes.data(), bytes.size(), record);
+    if (container) {
+        try {
+            return ReadExifBytes(bytes.data(), bytes.size(), record);
+        } catch (const std::bad_alloc&) {
+            return kExifOpenFailed;
+        }
+    }
     hex.resize(2 * static_cast<std::size_t>(n));
     record.size = n;
     ClearValues();
