@@ -12,6 +12,7 @@
 #include <new>
 
 #include "exif/ExifContainer.h"
+#include "platform/InputFile.h"
 #include "shell/StringUtil.h"
 
 namespace tessara {
@@ -338,13 +339,9 @@ int ExifReader::ReadExif(const std::string& path, ExifRecord& record, std::int64
     record.path = path;
     size = 0;
     // Non-blocking open so that a FIFO among the files cannot hang the reader.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kExifOpenFailed;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kExifOpenFailed;
-    }
+    int fd = OpenInputFile(path, &st);
+    if (fd < 0) return kExifOpenFailed;
     // Most files are turned into hexadecimal text as they are read; a PNG, WebP
     // or HEIF file (known by its first bytes) is kept as bytes for its container.
     std::string hex;
@@ -356,7 +353,12 @@ int ExifReader::ReadExif(const std::string& path, ExifRecord& record, std::int64
         for (;;) {
             ssize_t got = ::read(fd, buf.data(), buf.size());
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
+            if (got < 0) {
+                // A read error is no end of file: the file is unreadable, not without Exif.
+                ::close(fd);
+                return kExifOpenFailed;
+            }
+            if (got == 0) break;
             if (n == 0) {
                 container = IsContainerFile(buf.data(), static_cast<std::size_t>(got));
                 if (container) bytes.reserve(static_cast<std::size_t>(st.st_size));

@@ -1,21 +1,24 @@
 #include "imageio/ImageTool.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "codec/Cipher.h"
 #include "imageio/SusieHost.h"
+#include "platform/InputFile.h"
 #include "platform/Paths.h"
 
 namespace tessara {
 
 int CUtility::IsJpegFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
+    const int fd = OpenInputFile(path);
+    if (fd < 0) return 0;
     unsigned char head[2] = {0, 0};
-    const std::size_t n = std::fread(head, 1, 2, f);
-    std::fclose(f);
-    return IsJpegHead(head, n);
+    const ssize_t n = ::pread(fd, head, 2, 0);
+    ::close(fd);
+    return IsJpegHead(head, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 int CUtility::IsJpegHead(const unsigned char* bytes, std::size_t n) {
@@ -27,8 +30,15 @@ int CUtility::IsJpegHead(const unsigned char* bytes, std::size_t n) {
     return std::strcmp(hex, "FFD8") == 0 ? 1 : 0;
 }
 
-CInputFile::CInputFile(const std::string& path, std::vector<char>& buffer) : m_file(std::fopen(path.c_str(), "rb")) {
-    if (m_file) std::setvbuf(m_file, buffer.data(), _IOFBF, buffer.size());
+CInputFile::CInputFile(const std::string& path, std::vector<char>& buffer) : m_file(nullptr) {
+    const int fd = OpenInputFile(path);
+    if (fd < 0) return;
+    m_file = ::fdopen(fd, "rb");
+    if (!m_file) {
+        ::close(fd);
+        return;
+    }
+    std::setvbuf(m_file, buffer.data(), _IOFBF, buffer.size());
 }
 
 CInputFile::~CInputFile() {
@@ -51,6 +61,11 @@ CImageTool::CImageTool(const std::vector<std::string>& pluginFolders) : m_host(s
 }
 
 CImageTool::~CImageTool() = default;
+
+void CImageTool::SetLimits(const DecodeLimits& limits) {
+    m_limits = limits;
+    m_host->SetLimits(&m_limits);
+}
 
 int CImageTool::Decode(const std::string& path, PixelImage& image) {
     return CUtility::IsJpegFile(path) ? DecodeJpeg(path, image) : DecodePlugin(path, image);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imageio/DecodeBudget.h"
 #include "imageio/PixelImage.h"
 
 namespace tessara {
@@ -56,15 +57,19 @@ public:
     virtual bool Begin(int width, int height) = 0;
     // Where row y may be decoded in place (width x 3 bytes), or null for a scratch row.
     virtual std::uint8_t* RowBuffer(int) { return nullptr; }
+    // Bytes Begin allocates for a picture of that size (taken from the run's budget).
+    virtual std::uint64_t Bytes(int, int) const { return 0; }
     virtual void Row(int y, const std::uint8_t* bgr) = 0;
 };
 
 // Decodes a whole JPEG file row by row with the library's default accurate
 // settings: the same pixels DecodeJpeg gives, without holding the whole image.
-// 1 on success, 0 when the file is missing, damaged or over the size limit.
-int DecodeJpegRows(const std::string& path, JpegRowSink& sink);
+// 1 on success, 0 when the file is missing, unreadable, damaged, over the size
+// limit, larger than its data can describe, too costly, or the decode was
+// cancelled. A file that lacks only its end marker decodes.
+int DecodeJpegRows(const std::string& path, JpegRowSink& sink, const DecodeLimits& limits = {});
 // The same from an open stream, at its current position; the caller closes it.
-int DecodeJpegRows(std::FILE* file, JpegRowSink& sink);
+int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limits = {});
 // A stream buffer that holds most files whole, for one read per file.
 constexpr std::size_t kJpegStreamBuffer = 64 * 1024;
 
@@ -111,8 +116,17 @@ public:
 
     CSusieHost& Host() { return *m_host; }
 
+    // The cancel flag and budget every later decode of this tool obeys.
+    void SetLimits(const DecodeLimits& limits);
+    const DecodeLimits& Limits() const { return m_limits; }
+    // Gives back the budget the last plug-in decode took (also done by the
+    // next decode); call it once that image is released.
+    void ReleaseBudget();
+
 private:
     std::unique_ptr<CSusieHost> m_host;
+    DecodeLimits m_limits;
+    BudgetReservation m_pluginReservation;
 };
 
 }  // namespace tessara

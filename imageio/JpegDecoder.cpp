@@ -1,6 +1,9 @@
 // JPEG decoding with libjpeg-turbo's libjpeg API: the whole image, default
 // accurate settings (islow IDCT, fancy upsampling, no scaling), straight into
 // the padded top-down BGR buffer.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +20,17 @@ namespace tessara {
 namespace {
 
 // A hostile progressive file can hold thousands of scans, each of which costs
-// a pass over the whole coefficient buffer.
+// a pass over its blocks: the scans may visit at most this many times the
+// picture's blocks (a usual progression visits them about six times).
 constexpr int kMaxScans = 1000;
+constexpr std::uint64_t kMaxBlockVisits = 64;
+// Huffman coding spends at least one bit on every 8x8 block (its DC code);
+// arithmetic coding can go far below that, so it is given a wider bound.
+constexpr std::uint64_t kHuffmanBlocksPerByte = 8;
+constexpr std::uint64_t kArithmeticBlocksPerByte = 8 * 64;
+// libjpeg's own small allocations beside the estimated large ones.
+constexpr std::uint64_t kJpegOverhead = 16u << 20;
+constexpr std::size_t kSourceBuffer = 4096;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -26,15 +38,14 @@ struct ErrorManager {
     bool damaged;
 };
 
-[[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::longjmp(err->jump, 1);
-}
+[[noreturn]] void Fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+
+[[noreturn]] void OnErrorExit(j_common_ptr cinfo) { Fail(cinfo); }
 
 void OnEmitMessage(j_common_ptr cinfo, int level) {
-    // Warnings (level -1) that mean lost or damaged picture data (a truncated
-    // file, a broken entropy-coded segment) make the file count as damaged.
-    // Others, such as extraneous bytes before a marker, are tolerated.
+    // Warnings (level -1) that mean lost or damaged picture data (entropy-coded
+    // data cut short or broken) refuse the file at once. Others, such as
+    // extraneous bytes before a marker, are tolerated.
     if (level >= 0) return;
     switch (cinfo->err->msg_code) {
     case JWRN_JPEG_EOF:
@@ -44,7 +55,7 @@ void OnEmitMessage(j_common_ptr cinfo, int level) {
     case JWRN_MUST_RESYNC:
     case JWRN_BOGUS_PROGRESSION:
         reinterpret_cast<ErrorManager*>(cinfo->err)->damaged = true;
-        break;
+        Fail(cinfo);
     default:
         break;
     }
@@ -52,11 +63,108 @@ void OnEmitMessage(j_common_ptr cinfo, int level) {
 
 void OnOutputMessage(j_common_ptr) {}
 
-void OnProgress(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor) {
-        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (d->input_scan_number > kMaxScans) std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+// Reads the stream itself so that the end of the file and a read error are
+// told apart: at the end, an end marker is supplied and the file is judged by
+// what its scans held (a file that lacks only its end marker is complete); a
+// read error refuses the file.
+struct Source {
+    jpeg_source_mgr pub;
+    std::FILE* file;
+    bool startOfFile = true;
+    bool sawEnd = false;
+    std::uint64_t handedOver = 0;  // bytes given to the library so far
+    JOCTET buffer[kSourceBuffer];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    std::size_t n = std::fread(src->buffer, 1, kSourceBuffer, src->file);
+    if (n == 0) {
+        if (std::ferror(src->file)) Fail(reinterpret_cast<j_common_ptr>(cinfo));
+        if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        src->sawEnd = true;
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else {
+        src->handedOver += n;
     }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+    src->startOfFile = false;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    while (count > 0) {
+        if (src->pub.bytes_in_buffer == 0) {
+            FillInput(cinfo);
+            if (src->sawEnd) return;  // the supplied end marker stays to be read
+        }
+        const std::size_t step = std::min(static_cast<std::size_t>(count), src->pub.bytes_in_buffer);
+        src->pub.next_input_byte += step;
+        src->pub.bytes_in_buffer -= step;
+        count -= static_cast<long>(step);
+    }
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// The bytes of the stream from its current position on, or UINT64_MAX when unknown.
+std::uint64_t BytesLeft(std::FILE* file) {
+    const long here = std::ftell(file);
+    if (here < 0) return UINT64_MAX;
+    struct stat st {};
+    const int fd = ::fileno(file);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_size > here ? static_cast<std::uint64_t>(st.st_size - here) : 0;
+    if (std::fseek(file, 0, SEEK_END) != 0) return UINT64_MAX;
+    const long end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+}
+
+// Watches the input: the cancel flag, the scans' work, the components seen.
+struct Progress {
+    jpeg_progress_mgr pub;
+    const DecodeLimits* limits = nullptr;
+    std::uint64_t blocks = 0;       // 8x8 blocks of the whole picture
+    std::uint64_t visits = 0;       // blocks of every scan begun so far
+    int scan = 0;
+    unsigned componentsSeen = 0;    // bit c: component c appeared in a scan
+};
+
+void OnProgress(j_common_ptr cinfo) {
+    auto* p = reinterpret_cast<Progress*>(cinfo->progress);
+    if (p->limits->Cancelled()) Fail(cinfo);
+    if (!cinfo->is_decompressor) return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number == p->scan || d->comps_in_scan <= 0) return;
+    p->scan = d->input_scan_number;
+    for (int i = 0; i < d->comps_in_scan; ++i) {
+        const jpeg_component_info* c = d->cur_comp_info[i];
+        p->visits += static_cast<std::uint64_t>(c->width_in_blocks) * c->height_in_blocks;
+        p->componentsSeen |= 1u << (c->component_index & 31);
+    }
+    if (p->scan > kMaxScans || p->visits > kMaxBlockVisits * p->blocks) Fail(cinfo);
+}
+
+// A stream that ended without its end marker is whole only when every
+// component was coded and, in a progressive file, every coefficient reached
+// full precision; arithmetic-coded data cannot show where it was cut.
+bool CompleteWithoutEndMarker(const jpeg_decompress_struct& cinfo, unsigned componentsSeen) {
+    if (cinfo.arith_code) return false;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        if (!(componentsSeen & (1u << c))) return false;
+    if (!cinfo.progressive_mode) return true;
+    if (!cinfo.coef_bits) return false;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo.coef_bits[c][k] != 0) return false;
+    return true;
 }
 
 inline std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
@@ -64,31 +172,45 @@ inline std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uin
 }  // namespace
 
 // Decodes row by row into the sink. Every failure path ends here with 0.
-int DecodeJpegRows(std::FILE* file, JpegRowSink& sink) {
+int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limits) {
+    if (limits.Cancelled()) return 0;
+    const std::uint64_t fileBytes = BytesLeft(file);
 
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    jpeg_progress_mgr progress;
+    Progress progress;
+    Source source;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = OnErrorExit;
     err.pub.emit_message = OnEmitMessage;
     err.pub.output_message = OnOutputMessage;
     err.damaged = false;
-    progress.progress_monitor = OnProgress;
+    progress.pub.progress_monitor = OnProgress;
+    progress.limits = &limits;
+    source.file = file;
+    source.pub.init_source = InitSource;
+    source.pub.fill_input_buffer = FillInput;
+    source.pub.skip_input_data = SkipInput;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = TermSource;
+    source.pub.bytes_in_buffer = 0;
+    source.pub.next_input_byte = nullptr;
 
-    // Volatile: it changes between setjmp and a possible longjmp.
+    // Volatile: they change between setjmp and a possible longjmp.
     unsigned char* volatile rowBuffer = nullptr;
+    BudgetReservation reservation;
 
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(rowBuffer);
+        reservation.Release();
         return 0;
     }
 
     jpeg_create_decompress(&cinfo);
-    cinfo.progress = &progress;
-    jpeg_stdio_src(&cinfo, file);
+    cinfo.progress = &progress.pub;
+    cinfo.src = &source.pub;
     jpeg_read_header(&cinfo, TRUE);
 
     const int channels = cinfo.num_components;
@@ -96,13 +218,35 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink) {
     const long long w = cinfo.image_width, h = cinfo.image_height;
     bool accepted = channels == 1 || channels == 3 || (channels == 4 && cmyk);
     accepted = accepted && w > 0 && h > 0 && w * h <= kMaxDecodePixels;
+
+    // The picture must fit in the data that follows its first scan header, and
+    // its memory is taken from the budget before the library allocates it.
+    std::uint64_t blocks = 0, coefficientBytes = 0;
+    for (int c = 0; accepted && c < channels; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        blocks += static_cast<std::uint64_t>(comp.width_in_blocks) * comp.height_in_blocks;
+        const std::uint64_t bw = (comp.width_in_blocks + comp.h_samp_factor - 1) / comp.h_samp_factor * comp.h_samp_factor;
+        const std::uint64_t bh = (comp.height_in_blocks + comp.v_samp_factor - 1) / comp.v_samp_factor * comp.v_samp_factor;
+        coefficientBytes += bw * bh * sizeof(JBLOCK);
+    }
+    progress.blocks = blocks;
+    if (accepted && fileBytes != UINT64_MAX) {
+        const std::uint64_t used = source.handedOver - source.pub.bytes_in_buffer;
+        const std::uint64_t data = fileBytes > used ? fileBytes - used : 0;
+        const std::uint64_t perByte = cinfo.arith_code ? kArithmeticBlocksPerByte : kHuffmanBlocksPerByte;
+        accepted = blocks <= (data + 1) * perByte;
+    }
+    const std::uint64_t libraryBytes = (jpeg_has_multiple_scans(&cinfo) ? coefficientBytes : 0) +
+                                       static_cast<std::uint64_t>(w) * 4 * DCTSIZE * 4 * 4 + kJpegOverhead;
+    accepted = accepted && reservation.Take(limits, libraryBytes + sink.Bytes(static_cast<int>(w), static_cast<int>(h)));
     if (!accepted || !sink.Begin(static_cast<int>(w), static_cast<int>(h))) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
+    cinfo.mem->max_memory_to_use = static_cast<long>(libraryBytes);
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     rowBuffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(w) * (cmyk ? 4 : 3)));
-    if (!rowBuffer) std::longjmp(err.jump, 1);
+    if (!rowBuffer) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
 
     jpeg_start_decompress(&cinfo);
     const bool inverted = cinfo.saw_Adobe_marker;
@@ -132,16 +276,16 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink) {
         sink.Row(y, target && !cmyk ? target : rowBuffer);
     }
     jpeg_finish_decompress(&cinfo);
-    const bool damaged = err.damaged;
+    const bool whole = !source.sawEnd || CompleteWithoutEndMarker(cinfo, progress.componentsSeen);
     jpeg_destroy_decompress(&cinfo);
     std::free(rowBuffer);
-    return damaged ? 0 : 1;
+    return whole ? 1 : 0;
 }
 
-int DecodeJpegRows(const std::string& path, JpegRowSink& sink) {
+int DecodeJpegRows(const std::string& path, JpegRowSink& sink, const DecodeLimits& limits) {
     std::vector<char> buffer(kJpegStreamBuffer);
     CInputFile file(path, buffer);
-    return file.Stream() ? DecodeJpegRows(file.Stream(), sink) : 0;
+    return file.Stream() ? DecodeJpegRows(file.Stream(), sink, limits) : 0;
 }
 
 namespace {
@@ -158,6 +302,9 @@ public:
         m_size = m_stride * static_cast<std::size_t>(height);
         m_data = static_cast<std::uint8_t*>(std::calloc(m_size, 1));
         return m_data != nullptr;
+    }
+    std::uint64_t Bytes(int width, int height) const override {
+        return (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4 * static_cast<std::uint64_t>(height);
     }
     std::uint8_t* RowBuffer(int y) override { return m_data + m_stride * static_cast<std::size_t>(y); }
     void Row(int y, const std::uint8_t* bgr) override {
@@ -179,7 +326,7 @@ int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
     image.ReleaseHandles();
     BufferSink sink;
     // The old pixels are freed only once the new image is known to decode.
-    if (!DecodeJpegRows(path, sink)) {
+    if (!DecodeJpegRows(path, sink, m_limits)) {
         image.Release();
         return 0;
     }

@@ -27,6 +27,11 @@ PixelImage& PixelImage::operator=(PixelImage&& o) noexcept {
 }
 
 void PixelImage::ReleaseHandles() {
+    // Pixels that are the plug-in's own block go with it.
+    if (data && data == lockedBits) {
+        data = nullptr;
+        size = 0;
+    }
     if (lockedInfo) spi_local_unlock(infoHandle);
     if (lockedBits) spi_local_unlock(bitsHandle);
     lockedInfo = nullptr;

@@ -17,7 +17,7 @@ constexpr unsigned GreenOf(ColourWord c) { return (c >> 8) & 0xFF; }
 constexpr unsigned BlueOf(ColourWord c) { return (c >> 16) & 0xFF; }
 
 struct PixelImage {
-    std::uint8_t* data = nullptr;  // owned (malloc); null when empty
+    std::uint8_t* data = nullptr;  // owned (malloc), or lockedBits itself; null when empty
     int width = 0;
     int height = 0;
     int size = 0;  // bytes in data
@@ -41,7 +41,8 @@ struct PixelImage {
     // handle and data.
     void Release();
     // Frees only the plug-in handles and picture information (a decode keeps
-    // the old data until it has the new one).
+    // its own old data until it has the new one; pixels that live in the
+    // plug-in's block go with the handles).
     void ReleaseHandles();
 
     // Allocates a zeroed top-down 24-bit buffer of w x h with the given row padding.

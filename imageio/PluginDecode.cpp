@@ -1,7 +1,8 @@
-// Decoding through the plug-in host: the plug-in's bottom-up bitmap is copied
-// into the image, whose handles stay locked while it is held.
+// Decoding through the plug-in host: the image's pixels are the plug-in's own
+// bottom-up block, whose handles stay locked while it is held.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imageio/ImageTool.h"
 #include "imageio/SusieHost.h"
@@ -44,23 +45,25 @@ bool CheckInfoBlock(spi_hlocal& info) {
 
 int CImageTool::DecodePlugin(const std::string& path, PixelImage& image) {
     image.ReleaseHandles();
+    m_pluginReservation.Release();
     spi_hlocal info = nullptr;
     spi_hlocal bits = nullptr;
-    if (m_host->LoadPicture(path.c_str(), &info, &bits, &image.pictureInfo) != 0 || !CheckInfoBlock(info)) {
+    if (m_host->LoadPicture(path.c_str(), &info, &bits, &image.pictureInfo, &m_pluginReservation) != 0 ||
+        !CheckInfoBlock(info)) {
         spi_local_free(info);
         spi_local_free(bits);
+        m_pluginReservation.Release();
         // A failed decode leaves an empty image, never old pixels under a new header.
         image.Release();
         return 0;
     }
+    std::free(image.data);
+    image.data = nullptr;
+    image.size = 0;
     image.infoHandle = info;
     image.bitsHandle = bits;
     image.lockedInfo = static_cast<const spi_bitmap_info_header*>(spi_local_lock(info));
     image.lockedBits = spi_local_lock(bits);
-
-    std::free(image.data);
-    image.data = nullptr;
-    image.size = 0;
 
     const spi_bitmap_info_header& h = *image.lockedInfo;
     const long long width = h.width;
@@ -69,6 +72,7 @@ int CImageTool::DecodePlugin(const std::string& path, PixelImage& image) {
     const int bitCount = h.bit_count;
     if (width <= 0 || height <= 0 || width * height > kMaxDecodePixels || !image.lockedBits) {
         image.Release();
+        m_pluginReservation.Release();
         return 0;
     }
     long long rowBytes = 0;
@@ -88,25 +92,25 @@ int CImageTool::DecodePlugin(const std::string& path, PixelImage& image) {
     }
     const long long stride = static_cast<long long>(spi_stride(width, bitCount));
     const long long size = stride * height;
-    // The plug-in's block must hold every row that is copied.
+    // The plug-in's block must hold every row that is read.
     if (static_cast<std::uint64_t>(size) > spi_local_size(bits)) {
         image.Release();
+        m_pluginReservation.Release();
         return 0;
     }
-    auto* buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
-    if (!buffer) {
-        image.Release();
-        return 0;
+    auto* rows = static_cast<std::uint8_t*>(image.lockedBits);
+    if (topDown) {
+        // Rows given top-down are turned in place to bottom-up, like every other plug-in image.
+        std::vector<std::uint8_t> swap(static_cast<std::size_t>(stride));
+        for (long long r = 0, s = height - 1; r < s; ++r, --s) {
+            std::uint8_t* a = rows + r * stride;
+            std::uint8_t* b = rows + s * stride;
+            std::memcpy(swap.data(), a, swap.size());
+            std::memcpy(a, b, swap.size());
+            std::memcpy(b, swap.data(), swap.size());
+        }
     }
-    const auto* src = static_cast<const std::uint8_t*>(image.lockedBits);
-    if (!topDown) {
-        std::memcpy(buffer, src, static_cast<std::size_t>(size));
-    } else {
-        // Rows given top-down are stored bottom-up like every other plug-in image.
-        for (long long r = 0; r < height; ++r)
-            std::memcpy(buffer + r * stride, src + (height - 1 - r) * stride, static_cast<std::size_t>(stride));
-    }
-    image.data = buffer;
+    image.data = rows;
     image.size = static_cast<int>(size);
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -114,5 +118,7 @@ int CImageTool::DecodePlugin(const std::string& path, PixelImage& image) {
     image.pad = static_cast<int>(stride - rowBytes);
     return 1;
 }
+
+void CImageTool::ReleaseBudget() { m_pluginReservation.Release(); }
 
 }  // namespace tessara

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "platform/InputFile.h"
 
 namespace tessara {
 namespace {
@@ -45,6 +48,15 @@ bool IsRegularFile(const std::string& path) {
 template <typename Fn>
 Fn Lookup(void* module, const char* name) {
     return reinterpret_cast<Fn>(::dlsym(module, name));
+}
+
+// A plug-in's bitmap (at most 3 bytes a pixel) and its own working copy of
+// the pixels, as estimated for the run's memory budget.
+constexpr std::uint64_t kBytesPerPixelEstimate = 8;
+constexpr long long kPixelEstimateCap = 200LL * 1000 * 1000;
+
+int32_t StopWhenCancelled(int32_t, int32_t, intptr_t user) {
+    return reinterpret_cast<const DecodeLimits*>(user)->Cancelled() ? 1 : 0;
 }
 
 }  // namespace
@@ -220,16 +232,14 @@ int CSusieHost::LoadPlugins(const std::string& folder) {
     return accepted;
 }
 
-int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits, spi_picture_info* pictureInfo) {
+int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits, spi_picture_info* pictureInfo,
+                            BudgetReservation* reservation) {
     if (!path || !info || !bits) return 8;
-    // Non-blocking open: a FIFO must not hang the caller; only regular files are read.
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 6;
+    // A FIFO must not hang the caller; only regular files are read.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return 6;
-    }
+    int fd = OpenInputFile(path, &st);
+    if (fd < 0) return 6;
+    const off_t fileBytes = st.st_size;
     auto* head = static_cast<char*>(std::calloc(kHeadSize, 1));
     if (!head) {
         ::close(fd);
@@ -251,15 +261,39 @@ int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits
 
     int result = 2;
     for (CSusiePlugin& p : m_plugins) {
+        if (m_limits && m_limits->Cancelled()) break;
         if (!p.IsSupported || !p.GetPicture) continue;
         if (p.IsSupported(path, head) != 1) continue;
+        // The picture's size comes first, so that its memory can be waited for.
+        spi_picture_info found{};
+        bool haveInfo = false;
+        if (p.GetPictureInfo) {
+            haveInfo = p.GetPictureInfo(path, 0, 0, &found) == 0;
+            if (!haveInfo) {
+                found = spi_picture_info{};
+                haveInfo = p.GetPictureInfo(path, kRetryOffset, 0, &found) == 0;
+            }
+        }
+        if (reservation && m_limits) {
+            const long long width = haveInfo ? std::max<long long>(found.width, 0) : 0;
+            const long long height = haveInfo ? std::max<long long>(found.height, 0) : 0;
+            const std::uint64_t pixels = static_cast<std::uint64_t>(std::min(width * height, kPixelEstimateCap));
+            if (!reservation->Take(*m_limits, static_cast<std::uint64_t>(fileBytes) + pixels * kBytesPerPixelEstimate))
+                break;
+        }
+        spi_progress_callback progress = m_progress;
+        intptr_t progressData = m_progressData;
+        if (m_limits && m_limits->cancel) {
+            progress = StopWhenCancelled;
+            progressData = reinterpret_cast<intptr_t>(m_limits);
+        }
         *info = nullptr;
         *bits = nullptr;
-        int r = p.GetPicture(path, 0, 0, info, bits, m_progress, m_progressData);
+        int r = p.GetPicture(path, 0, 0, info, bits, progress, progressData);
         if (r != 0 && r != 1) {
             *info = nullptr;
             *bits = nullptr;
-            r = p.GetPicture(path, kRetryOffset, 0, info, bits, m_progress, m_progressData);
+            r = p.GetPicture(path, kRetryOffset, 0, info, bits, progress, progressData);
         }
         if (r != 0) {
             *info = nullptr;
@@ -274,11 +308,7 @@ int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits
         }
         result = 0;
         if (pictureInfo) {
-            std::memset(pictureInfo, 0, sizeof *pictureInfo);
-            if (p.GetPictureInfo && p.GetPictureInfo(path, 0, 0, pictureInfo) != 0) {
-                std::memset(pictureInfo, 0, sizeof *pictureInfo);
-                p.GetPictureInfo(path, kRetryOffset, 0, pictureInfo);
-            }
+            *pictureInfo = found;
             // No text information crosses the interface (see spi.h).
             pictureInfo->text_info = 0;
         }

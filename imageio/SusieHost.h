@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imageio/DecodeBudget.h"
 #include "platform/spi.h"
 
 namespace tessara {
@@ -78,8 +79,15 @@ public:
     // 0 success, 2 no plug-in decoded the file, 6 the file cannot be opened
     // or read or memory ran out, 8 a missing path or handle pointer. On
     // success *info holds the bitmap header and palette, *bits the rows; both
-    // belong to the caller (spi_local_free).
-    int LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits, spi_picture_info* pictureInfo);
+    // belong to the caller (spi_local_free). The picture's information is
+    // asked for before the picture: with limits set and a reservation given,
+    // the estimated memory of the decode is taken into it first.
+    int LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits, spi_picture_info* pictureInfo,
+                    BudgetReservation* reservation = nullptr);
+
+    // The cancel flag (handed to the plug-ins as their progress callback) and
+    // budget of later decodes; the limits must outlive the host's use of them.
+    void SetLimits(const DecodeLimits* limits) { m_limits = limits; }
 
     // The filter text of the image file dialogs: description|pattern| pairs.
     const std::string& BuildFilter();
@@ -104,6 +112,7 @@ private:
     std::uint8_t m_typeMask = 1;
     spi_progress_callback m_progress = nullptr;
     intptr_t m_progressData = 0;
+    const DecodeLimits* m_limits = nullptr;
 };
 
 }  // namespace tessara
