@@ -15,6 +15,8 @@
 #include "cli/Options.h"
 #include "engine/MatchEngine.h"
 #include "engine/Signature.h"
+#include "platform/InputFile.h"
+#include "platform/Threads.h"
 
 namespace tessara::cli {
 namespace {
@@ -211,16 +213,17 @@ int RunCompareCommand(int argc, char** argv) {
         std::atomic<std::size_t> next{begin};
         std::vector<std::thread> pool;
         const int threads = std::max(1, std::min(engine.ThreadCount(), static_cast<int>((end - begin + 63) / 64)));
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (std::size_t k; (k = next++) < end;) {
-                    std::string& piece = pieces[k - begin];
-                    piece.clear();
-                    for (const CCandidate& c : engine.Candidates(sources[k]->index, options.threshold))
-                        Output::Record(piece, out.Format(), &sources[k]->path,
-                                       engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
-                }
-            });
+        auto format = [&] {
+            for (std::size_t k; (k = next++) < end;) {
+                std::string& piece = pieces[k - begin];
+                piece.clear();
+                for (const CCandidate& c : engine.Candidates(sources[k]->index, options.threshold))
+                    Output::Record(piece, out.Format(), &sources[k]->path,
+                                   engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
+            }
+        };
+        // Fewer threads when the system refuses more; none: this thread formats them all.
+        if (StartThreads(pool, threads, format) == 0) format();
         for (std::thread& t : pool) t.join();
         for (std::size_t k = begin; k < end; ++k) out.Append(pieces[k - begin]);
     }
@@ -236,8 +239,8 @@ int RunSimilarCommand(int argc, char** argv) {
 
     const std::string reference = options.common.positional.front();
     std::vector<std::string> folders(options.common.positional.begin() + 1, options.common.positional.end());
-    if (std::FILE* f = std::fopen(reference.c_str(), "rb")) {
-        std::fclose(f);
+    if (const int fd = OpenInputFile(reference); fd >= 0) {
+        ::close(fd);
     } else {
         return Fail(kExitRunError, "cannot read reference image: " + reference);
     }

@@ -12,12 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/SampledDecode.h"
 #include "engine/Signature.h"
 #include "imageio/ImageTool.h"
+#include "platform/Threads.h"
 #include "shell/StringUtil.h"
 
 namespace tessara {
@@ -41,6 +44,7 @@ std::string FileNameOf(const std::string& path) {
 // the worker, which takes the results strictly in input order. Producers run
 // at most a window of files ahead of the worker and write into a ring of
 // window slots; hand-over is by per-slot flags, so nobody waits on a shared lock.
+// When no producer thread can be started, the worker decodes each file itself.
 struct CMatchEngine::Pipeline {
     struct Slot {
         bool opened = false;
@@ -49,14 +53,33 @@ struct CMatchEngine::Pipeline {
         ThumbnailStore::Encoded thumbnail;
     };
 
-    Pipeline(CMatchEngine& engine, int threads)
+    // What one decoding thread keeps from file to file.
+    struct Producer {
+        explicit Producer(const CMatchEngine& engine, const DecodeLimits& limits)
+            : tool(engine.m_usePluginFolders ? std::make_unique<CImageTool>(engine.m_pluginFolders)
+                                             : std::make_unique<CImageTool>()),
+              decoded(100, 100),
+              streamBuffer(kJpegStreamBuffer) {
+            tool->SetLimits(limits);
+        }
+        std::unique_ptr<CImageTool> tool;
+        SignatureBuilder builder;
+        SampledJpegDecoder sampled;
+        PixelImage decoded;
+        std::vector<char> streamBuffer;
+    };
+
+    Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget)
         : m_engine(engine),
           m_count(engine.m_inputFiles.size()),
           m_window(static_cast<std::size_t>(std::max(64, threads * 64))),
           m_slots(m_window),
           m_ready(std::make_unique<std::atomic<std::size_t>[]>(m_window)) {
+        m_limits.cancel = &engine.m_cancel;
+        m_limits.budget = &budget;
         for (std::size_t i = 0; i < m_window; ++i) m_ready[i].store(0);
-        for (int t = 0; t < threads; ++t) m_threads.emplace_back([this] { Produce(); });
+        if (StartThreads(m_threads, threads, [this] { Produce(); }) == 0)
+            m_inline = std::make_unique<Producer>(m_engine, m_limits);
     }
 
     ~Pipeline() {
@@ -69,11 +92,18 @@ struct CMatchEngine::Pipeline {
     // Waits for file k; the slot stays valid until Release (k). A slot's flag
     // holds k + 1 once file k is in it.
     Slot& Wait(std::size_t k) {
+        if (m_inline) {
+            Examine(*m_inline, k);
+            return m_slots[k % m_window];
+        }
         std::atomic<std::size_t>& flag = m_ready[k % m_window];
         for (std::size_t v = flag.load(std::memory_order_acquire); v != k + 1; v = flag.load(std::memory_order_acquire))
             flag.wait(v, std::memory_order_acquire);
         return m_slots[k % m_window];
     }
+
+    // True once a decoding thread ran out of memory.
+    bool OutOfMemory() const { return m_outOfMemory.load(); }
 
     void Release(std::size_t k) {
         m_slots[k % m_window] = Slot();
@@ -84,15 +114,12 @@ struct CMatchEngine::Pipeline {
 private:
     void Produce() {
         ApplyNiceness(m_engine.m_niceness);
-        std::unique_ptr<CImageTool> tool = m_engine.m_usePluginFolders
-                                               ? std::make_unique<CImageTool>(m_engine.m_pluginFolders)
-                                               : std::make_unique<CImageTool>();
-        SignatureBuilder builder;
-        SampledJpegDecoder sampled;
-        PixelImage decoded(100, 100);
-        std::vector<char> streamBuffer(kJpegStreamBuffer);
-        const bool thumbnails = m_engine.MakesThumbnails();
-        const bool shape = m_engine.m_shapeFeatures == 1;
+        std::unique_ptr<Producer> producer;
+        try {
+            producer = std::make_unique<Producer>(m_engine, m_limits);
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory.store(true);
+        }
         for (;;) {
             const std::size_t k = m_next.fetch_add(1);
             if (k >= m_count) return;
@@ -100,30 +127,44 @@ private:
                  done = m_consumed.load(std::memory_order_acquire))
                 m_consumed.wait(done, std::memory_order_acquire);
             if (m_stop.load()) return;
-
-            Slot& result = m_slots[k % m_window];
-            const std::string& path = m_engine.m_inputFiles[k];
-            CInputFile file(path, streamBuffer);
-            result.opened = file.Stream() != nullptr;
-            const bool jpeg = result.opened && file.IsJpeg();
-            if (jpeg) {
-                // JPEG: only the sampled rows are kept, never the whole picture.
-                if (sampled.Decode(file.Stream(), builder.WorkingImage(), thumbnails) == 1) {
-                    result.decoded = true;
-                    builder.BuildFromWorkingImage(shape, result.signature.data());
-                    if (thumbnails)
-                        result.thumbnail =
-                            ThumbnailStore::EncodeCell(sampled.Cell(), sampled.ThumbXoff(), sampled.ThumbYoff());
+            // After a failed allocation the files are only handed over, for the worker to end the run.
+            if (producer && !m_outOfMemory.load()) {
+                try {
+                    Examine(*producer, k);
+                } catch (const std::bad_alloc&) {
+                    m_slots[k % m_window] = Slot();
+                    m_outOfMemory.store(true);
                 }
-            } else if (result.opened && tool->DecodePlugin(path, decoded) == 1) {
-                result.decoded = true;
-                builder.Build(decoded, shape, result.signature.data());
-                if (thumbnails) result.thumbnail = ThumbnailStore::Encode(decoded);
-                decoded.Release();
             }
             m_ready[k % m_window].store(k + 1, std::memory_order_release);
             m_ready[k % m_window].notify_one();
         }
+    }
+
+    void Examine(Producer& p, std::size_t k) {
+        Slot& result = m_slots[k % m_window];
+        const std::string& path = m_engine.m_inputFiles[k];
+        const bool thumbnails = m_engine.MakesThumbnails();
+        const bool shape = m_engine.m_shapeFeatures == 1;
+        CInputFile file(path, p.streamBuffer);
+        result.opened = file.Stream() != nullptr;
+        const bool jpeg = result.opened && file.IsJpeg();
+        if (jpeg) {
+            // JPEG: only the sampled rows are kept, never the whole picture.
+            if (p.sampled.Decode(file.Stream(), p.builder.WorkingImage(), thumbnails, m_limits) == 1) {
+                result.decoded = true;
+                p.builder.BuildFromWorkingImage(shape, result.signature.data());
+                if (thumbnails)
+                    result.thumbnail =
+                        ThumbnailStore::EncodeCell(p.sampled.Cell(), p.sampled.ThumbXoff(), p.sampled.ThumbYoff());
+            }
+        } else if (result.opened && p.tool->DecodePlugin(path, p.decoded) == 1) {
+            result.decoded = true;
+            p.builder.Build(p.decoded, shape, result.signature.data());
+            if (thumbnails) result.thumbnail = ThumbnailStore::Encode(p.decoded);
+            p.decoded.Release();
+        }
+        p.tool->ReleaseBudget();
     }
 
     CMatchEngine& m_engine;
@@ -131,19 +172,31 @@ private:
     const std::size_t m_window;
     std::vector<Slot> m_slots;
     std::unique_ptr<std::atomic<std::size_t>[]> m_ready;
+    DecodeLimits m_limits;
     std::vector<std::thread> m_threads;
+    std::unique_ptr<Producer> m_inline;
     std::atomic<std::size_t> m_next{0};
     std::atomic<std::size_t> m_consumed{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_outOfMemory{false};
 };
 
 CMatchEngine::CMatchEngine() = default;
 CMatchEngine::~CMatchEngine() = default;
 
 int CMatchEngine::ThreadCount() const {
-    if (m_threads > 0) return m_threads;
+    if (m_threads > 0) return std::min(m_threads, kMaxThreads);
     const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int>(n) : 1;
+    return n > 0 ? std::min(static_cast<int>(n), kMaxThreads) : 1;
+}
+
+std::uint64_t CMatchEngine::DecodeBudgetBytes() const {
+    if (m_decodeBudget > 0) return m_decodeBudget;
+    // A quarter of the machine's memory, within sane bounds.
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    const std::uint64_t physical =
+        pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+    return std::clamp<std::uint64_t>(physical / 4, std::uint64_t{256} << 20, std::uint64_t{2} << 30);
 }
 
 long CMatchEngine::Send(unsigned message, void* wParam, void* lParam) {
@@ -160,24 +213,42 @@ void CMatchEngine::SendProgress(std::string& text) { Send(kMsgWorkerProgress, &m
 int CMatchEngine::RunComparison() {
     ApplyNiceness(m_niceness);
     std::string text;
-    m_decodedNames.clear();
-    m_decodedCount = 0;
-    m_inputCount = static_cast<int>(m_inputFiles.size());
-    // Rows and packed signatures are written as the files arrive.
-    m_signatures.clear();
-    m_signatures.reserve(static_cast<std::size_t>(m_inputCount) * kSignatureCounters);
-    m_packed.Reset(m_inputCount);
-    m_kept.clear();
-    m_keptThreshold = 0;
+    m_failure = kRunOk;
+    try {
+        m_decodedNames.clear();
+        m_decodedCount = 0;
+        m_inputCount = static_cast<int>(m_inputFiles.size());
+        // Rows and packed signatures are written as the files arrive.
+        m_signatures.clear();
+        m_signatures.reserve(static_cast<std::size_t>(m_inputCount) * kSignatureCounters);
+        m_packed.Reset(m_inputCount);
+        m_kept.clear();
+        m_keptThreshold = 0;
 
-    if (!ExamineFiles(text)) {
+        if (!ExamineFiles(text)) {
+            m_packed.Reset(0);
+            SendStatus(kStatusCancelled, text);
+            return 0;
+        }
+        text = kComparingText;
+        SendStatus(kStatusComparing, text);
+        ComparePairs(text);
+    } catch (const std::bad_alloc&) {
+        // The run's store did not fit: it is given up as a whole, and the run
+        // ends like a cancelled one with the reason in m_failure.
+        m_failure = kRunOutOfMemory;
+        m_decodedNames.clear();
+        m_decodedNames.shrink_to_fit();
+        m_decodedCount = 0;
+        std::vector<std::uint32_t>().swap(m_signatures);
         m_packed.Reset(0);
+        std::vector<std::vector<CCandidate>>().swap(m_kept);
+        m_keptThreshold = 0;
+        (m_singleSource == 1 ? m_singleResults : m_results).clear();
+        m_thumbnails.Clear();
         SendStatus(kStatusCancelled, text);
         return 0;
     }
-    text = kComparingText;
-    SendStatus(kStatusComparing, text);
-    ComparePairs(text);
     SendStatus(kStatusFinished, text);
     return 1;
 }
@@ -185,10 +256,12 @@ int CMatchEngine::RunComparison() {
 bool CMatchEngine::ExamineFiles(std::string& text) {
     if (m_inputFiles.empty()) return true;
     const int threads = std::min(ThreadCount(), m_inputCount);
-    Pipeline pipeline(*this, threads);
+    DecodeBudget budget(DecodeBudgetBytes());
+    Pipeline pipeline(*this, threads, budget);
     for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
         if (m_cancel.load() == 1) return false;
         Pipeline::Slot& slot = pipeline.Wait(k);
+        if (pipeline.OutOfMemory()) throw std::bad_alloc();
         const std::string& path = m_inputFiles[k];
         if (slot.opened) {
             const std::string name = FileNameOf(path);
@@ -234,8 +307,8 @@ void CMatchEngine::ComparePairs(std::string& text) {
     std::mutex mutex;
     std::condition_variable blockDone;
     std::atomic<int> nextBlock{0};
-    auto work = [&] {
-        ApplyNiceness(m_niceness);
+    std::atomic<bool> outOfMemory{false};
+    auto blocksOf = [&] {
         for (;;) {
             const int b = nextBlock.fetch_add(1);
             if (b >= blocks) return;
@@ -253,15 +326,37 @@ void CMatchEngine::ComparePairs(std::string& text) {
             blockDone.notify_all();
         }
     };
+    auto work = [&] {
+        ApplyNiceness(m_niceness);
+        try {
+            blocksOf();
+        } catch (const std::bad_alloc&) {
+            // The worker ends the run; the blocks left are marked done so that it does not wait.
+            outOfMemory.store(true);
+            std::lock_guard<std::mutex> lock(mutex);
+            std::fill(done.begin(), done.end(), 1);
+            nextBlock.store(blocks);
+        }
+        blockDone.notify_all();
+    };
     const int threads = std::max(1, std::min(ThreadCount(), blocks));
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+    struct JoinAll {
+        std::vector<std::thread>& pool;
+        ~JoinAll() {
+            for (std::thread& t : pool)
+                if (t.joinable()) t.join();
+        }
+    } joinAll{pool};
+    // Without a single helper thread the worker computes every block first.
+    if (StartThreads(pool, threads, work) == 0) work();
 
     results.reserve(results.size() + static_cast<std::size_t>(m));
     for (int i = 0; i < m; ++i) {
         if (i % kBlock == 0) {
             std::unique_lock<std::mutex> lock(mutex);
             blockDone.wait(lock, [&] { return done[static_cast<std::size_t>(i / kBlock)] != 0; });
+            if (outOfMemory.load()) throw std::bad_alloc();
         }
         CSourceEntry entry;
         entry.path = m_decodedNames[static_cast<std::size_t>(i)];
@@ -272,6 +367,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
         SendProgress(text);
     }
     for (std::thread& t : pool) t.join();
+    if (outOfMemory.load()) throw std::bad_alloc();
 
     // Every block kept its pairs, or the kept pairs are given up as a whole.
     m_kept.assign(hits.size(), {});

@@ -22,6 +22,17 @@ enum WorkerStatus {
     kStatusCancelled = 201,
 };
 
+// Why the last run ended early other than by a cancel (m_failure). Such a run
+// ends with status kStatusCancelled, its store emptied; m_failure is set
+// before that status is sent.
+enum RunFailure {
+    kRunOk = 0,
+    kRunOutOfMemory = 1,  // the run's store could not be allocated
+};
+
+// Most threads a run starts for decoding or comparing (--jobs above is capped).
+constexpr int kMaxThreads = 256;
+
 extern const char kComparingText[];  // "一致率算出中..."
 
 struct CCandidate {
@@ -57,8 +68,12 @@ public:
     // 0: normal runs make no thumbnails either, for a front end that shows none.
     int m_normalThumbnails = 1;
     std::vector<std::string> m_inputFiles;
-    // Threads for decoding and comparing: 0 = one per core.
+    // Threads for decoding and comparing: 0 = one per core; at most
+    // kMaxThreads, and fewer when the system refuses to start more.
     int m_threads = 0;
+    // Bytes the decodes of a run may hold at once: 0 = a quarter of the
+    // machine's memory (256 MiB to 2 GiB). A larger picture decodes alone.
+    std::uint64_t m_decodeBudget = 0;
     // The comparison phase keeps every pair whose rate reaches this threshold
     // (whole percent, 1..100; 0 keeps none), so that candidate lists at or
     // above it need no recomputation. Lower thresholds are recomputed.
@@ -72,6 +87,7 @@ public:
     // ---- Written by the worker ----------------------------------------
     int m_status = 0;
     int m_progress = 0;
+    int m_failure = kRunOk;  // RunFailure of the last run
     std::vector<std::string> m_decodedNames;  // image k = entry k
     int m_decodedCount = 0;
     int m_inputCount = 0;
@@ -79,7 +95,8 @@ public:
     std::vector<CSourceEntry> m_singleResults;  // single-source run
     ThumbnailStore m_thumbnails;                // thumbnail k of image k (normal runs, or m_singleThumbnails)
 
-    // The thread procedure: 1 after a finished run, 0 after a cancelled one.
+    // The thread procedure: 1 after a finished run, 0 after a cancelled or
+    // failed one (m_failure tells them apart).
     int RunComparison();
 
     // Signature row k (768 counters) of the current run.
@@ -102,6 +119,8 @@ public:
     void ResetResults();
     // The number of worker threads a run would use.
     int ThreadCount() const;
+    // The decode budget a run would use, in bytes.
+    std::uint64_t DecodeBudgetBytes() const;
 
 private:
     struct Pipeline;

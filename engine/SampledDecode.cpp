@@ -6,16 +6,17 @@ namespace tessara {
 
 SampledJpegDecoder::SampledJpegDecoder() { m_cell.Allocate(kThumbSize, kThumbSize, 0); }
 
-int SampledJpegDecoder::Decode(const std::string& path, PixelImage& work, bool withThumbnail) {
+int SampledJpegDecoder::Decode(const std::string& path, PixelImage& work, bool withThumbnail,
+                               const DecodeLimits& limits) {
     m_work = &work;
     m_withThumbnail = withThumbnail;
-    return DecodeJpegRows(path, *this);
+    return DecodeJpegRows(path, *this, limits);
 }
 
-int SampledJpegDecoder::Decode(std::FILE* file, PixelImage& work, bool withThumbnail) {
+int SampledJpegDecoder::Decode(std::FILE* file, PixelImage& work, bool withThumbnail, const DecodeLimits& limits) {
     m_work = &work;
     m_withThumbnail = withThumbnail;
-    return DecodeJpegRows(file, *this);
+    return DecodeJpegRows(file, *this, limits);
 }
 
 bool SampledJpegDecoder::Begin(int width, int height) {

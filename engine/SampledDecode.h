@@ -17,9 +17,9 @@ public:
 
     // Decodes path; fills work (64x64) and, when withThumbnail, the cell.
     // 1 on success, 0 when the file does not decode.
-    int Decode(const std::string& path, PixelImage& work, bool withThumbnail);
+    int Decode(const std::string& path, PixelImage& work, bool withThumbnail, const DecodeLimits& limits = {});
     // The same from an open stream, at its current position.
-    int Decode(std::FILE* file, PixelImage& work, bool withThumbnail);
+    int Decode(std::FILE* file, PixelImage& work, bool withThumbnail, const DecodeLimits& limits = {});
 
     const PixelImage& Cell() const { return m_cell; }
     int ThumbXoff() const { return m_xoff; }
