@@ -23,7 +23,7 @@ namespace {
 // a pass over its blocks: the scans may visit at most this many times the
 // picture's blocks (a usual progression visits them about six times).
 constexpr int kMaxScans = 1000;
-constexpr std::uint64_t kMaxBlockVisits = 64;
+constexpr std::uint64_t kMaxBlockVisits = 32;
 // Huffman coding spends at least one bit on every 8x8 block (its DC code);
 // arithmetic coding can go far below that, so it is given a wider bound.
 constexpr std::uint64_t kHuffmanBlocksPerByte = 8;
