@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 #include "app/CommandIds.h"
 #include "database/PxdFile.h"
+#include "platform/InputFile.h"
 #include "platform/Paths.h"
 #include "settings/Profile.h"
 #include "settings/SysProSeet.h"
@@ -312,8 +312,7 @@ int CTessaraDoc::LoadPreview(const std::string& path, bool candidate) {
 }
 
 int CTessaraDoc::LoadImageInfo(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
+    if (!CanReadInputFile(path)) return 0;
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     m_imageInfo.name = name;
@@ -328,7 +327,6 @@ int CTessaraDoc::LoadImageInfo(const std::string& path) {
     }
     m_imageInfo.width = m_previewImage.width;
     m_imageInfo.height = m_previewImage.height;
-    in.close();
     ExifRecord record;
     std::int64_t size = 0;
     return m_exifInfoReader.ReadExif(path, record, size);

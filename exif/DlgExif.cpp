@@ -13,12 +13,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <fstream>
 
 #include "database/TessaraDoc.h"
 #include "exif/DlgExifProgress.h"
 #include "exif/ExifCondition.h"
 #include "exif/ExifSearch.h"
+#include "platform/InputFile.h"
 #include "settings/Profile.h"
 #include "shell/FolderWalk.h"
 #include "shell/ShellOps.h"
@@ -180,7 +180,7 @@ CDlgExif::CDlgExif(CTessaraDoc* doc, QWidget* view, QWidget* parent)
         const std::vector<int> rows = m_list->SelectedRows();
         if (rows.empty()) return;
         DragSelection(this, m_list->SelectedPaths());
-        if (!std::ifstream(m_list->Row(rows.front()).texts.value(0).toStdString())) m_list->Model()->RemoveRows(rows);
+        if (!CanReadInputFile(m_list->Row(rows.front()).texts.value(0).toStdString())) m_list->Model()->RemoveRows(rows);
     });
     // Typing into a box chooses its condition.
     auto choose = [this](int k) { m_radios[k]->setChecked(true); };

@@ -55,4 +55,11 @@ int OpenInputFile(const std::string& path, struct stat* st) {
     return fd;
 }
 
+bool CanReadInputFile(const std::string& path) {
+    const int fd = OpenInputFile(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 }  // namespace tessara

@@ -14,4 +14,7 @@ namespace tessara {
 // -1 with errno set; *st (when given) receives the file's status.
 int OpenInputFile(const std::string& path, struct stat* st = nullptr);
 
+// Whether OpenInputFile would open path (the descriptor is closed again).
+bool CanReadInputFile(const std::string& path);
+
 }  // namespace tessara

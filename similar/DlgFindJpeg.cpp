@@ -16,9 +16,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <cstdio>
-#include <fstream>
 
 #include "database/TessaraDoc.h"
+#include "platform/InputFile.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "similar/DlgFindProgress.h"
@@ -118,7 +118,7 @@ CDlgFindJpeg::CDlgFindJpeg(CTessaraDoc* doc, QWidget* view, QWidget* parent)
         const std::vector<int> rows = m_list->SelectedRows();
         if (rows.empty()) return;
         DragSelection(this, m_list->SelectedPaths());
-        if (!std::ifstream(m_list->Row(rows.front()).texts.value(0).toStdString())) RemoveRowsWhere(rows, false);
+        if (!CanReadInputFile(m_list->Row(rows.front()).texts.value(0).toStdString())) RemoveRowsWhere(rows, false);
     });
     m_buildTimer.setInterval(0);
     connect(&m_buildTimer, &QTimer::timeout, this, &CDlgFindJpeg::BuildSome);
@@ -345,7 +345,7 @@ void CDlgFindJpeg::BuildSome() {
         row.imageIndex = static_cast<int>(m_images.size()) - 1;
 
         struct stat st {};
-        if (std::ifstream(path, std::ios::binary) && ::stat(path.c_str(), &st) == 0) {
+        if (CanReadInputFile(path) && ::stat(path.c_str(), &st) == 0) {
             result.size = static_cast<long long>(st.st_size);
             result.modified = ToOleDateTime(st.st_mtime);
         }

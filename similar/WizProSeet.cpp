@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <fstream>
 
 #include "app/Artwork.h"
 #include "database/PxlFile.h"
 #include "database/TessaraDoc.h"
 #include "imageio/SusieHost.h"
+#include "platform/InputFile.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "similar/ToolLayout.h"
@@ -38,7 +38,7 @@ QString FileNameOf(const std::string& path) {
     return Q(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-bool CanRead(const std::string& path) { return static_cast<bool>(std::ifstream(path, std::ios::binary)); }
+bool CanRead(const std::string& path) { return CanReadInputFile(path); }
 
 // A top-down 24-bit buffer as an image.
 QImage ToQImage(const PixelImage& image) {
