@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -350,6 +351,8 @@ TEST_F(DecodePluginTest, CopiesEveryDepthAndReadsTheLastColumn) {
             EXPECT_EQ(image.size, stride * h);
             EXPECT_EQ(image.Stride(), stride);
             EXPECT_NE(image.lockedBits, nullptr);
+            // The pixels are the plug-in's own block, not a second copy of it.
+            EXPECT_EQ(image.data, image.lockedBits);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < c.width; ++x) {
                     const ColourWord want =
@@ -358,6 +361,25 @@ TEST_F(DecodePluginTest, CopiesEveryDepthAndReadsTheLastColumn) {
                 }
         }
     }
+}
+
+TEST_F(DecodePluginTest, TakesTheClaimedSizeFromTheBudgetAndStopsOnCancel) {
+    DecodeBudget budget(1 << 20);
+    std::atomic<int> cancel{0};
+    DecodeLimits limits;
+    limits.cancel = &cancel;
+    limits.budget = &budget;
+    tool->SetLimits(limits);
+    const std::string p = Write(MakeTstp(24, 0, 40, 30, {}, PatternRows(24, 40, 30, false)));
+    PixelImage image;
+    ASSERT_EQ(tool->DecodePlugin(p, image), 1);
+    // Taken before the decode, from the size the plug-in announced.
+    EXPECT_GE(budget.Peak(), 40u * 30u * 3u);
+    image.Release();
+    tool->ReleaseBudget();
+    cancel = 1;
+    EXPECT_EQ(tool->DecodePlugin(p, image), 0);
+    EXPECT_TRUE(image.Empty());
 }
 
 TEST_F(DecodePluginTest, ShortPaletteIsCompletedWithBlack) {
