@@ -155,10 +155,16 @@ void OnProgress(j_common_ptr cinfo) {
 // A stream that ended without its end marker is whole only when every
 // component was coded and, in a progressive file, every coefficient reached
 // full precision; arithmetic-coded data cannot show where it was cut.
-bool CompleteWithoutEndMarker(const jpeg_decompress_struct& cinfo, unsigned componentsSeen) {
-    if (cinfo.arith_code) return false;
+bool CompleteWithoutEndMarker(const jpeg_decompress_struct& cinfo, unsigned componentsSeen, bool fullPrecision) {
+    if (cinfo.arith_code || !fullPrecision) return false;
     for (int c = 0; c < cinfo.num_components; ++c)
         if (!(componentsSeen & (1u << c))) return false;
+    return true;
+}
+
+// Whether every coefficient of a progressive file reached full precision. Only
+// valid before jpeg_finish_decompress, which frees the progression state.
+bool FullPrecision(const jpeg_decompress_struct& cinfo) {
     if (!cinfo.progressive_mode) return true;
     if (!cinfo.coef_bits) return false;
     for (int c = 0; c < cinfo.num_components; ++c)
@@ -275,8 +281,10 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limit
         }
         sink.Row(y, target && !cmyk ? target : rowBuffer);
     }
+    // A progressive file is read to its end by jpeg_start_decompress.
+    const bool fullPrecision = FullPrecision(cinfo);
     jpeg_finish_decompress(&cinfo);
-    const bool whole = !source.sawEnd || CompleteWithoutEndMarker(cinfo, progress.componentsSeen);
+    const bool whole = !source.sawEnd || CompleteWithoutEndMarker(cinfo, progress.componentsSeen, fullPrecision);
     jpeg_destroy_decompress(&cinfo);
     std::free(rowBuffer);
     return whole ? 1 : 0;
