@@ -1,4 +1,5 @@
-// The subcommands of tessara-cli. Each gets the arguments after its name.
+// The subcommands of tessara-cli. Each gets its arguments with its own name
+// as argv[0].
 #pragma once
 
 namespace tessara::cli {
@@ -6,5 +7,6 @@ namespace tessara::cli {
 int RunCompareCommand(int argc, char** argv);
 int RunSimilarCommand(int argc, char** argv);
 int RunExifCommand(int argc, char** argv);
+int RunPluginsCommand(int argc, char** argv);
 
 }  // namespace tessara::cli

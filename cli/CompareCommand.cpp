@@ -2,17 +2,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <thread>
-#include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
+#include "cli/Output.h"
+#include "cli/Plugins.h"
 #include "engine/MatchEngine.h"
 #include "engine/Signature.h"
 #include "platform/InputFile.h"
@@ -22,77 +25,92 @@ namespace tessara::cli {
 namespace {
 
 // Receives the worker's messages on the worker's own thread and draws a
-// progress bar on stderr when it is a terminal.
+// progress bar on stderr: files examined out of all, then the comparison,
+// each with an estimate of the time left.
 class ConsoleTarget : public MessageTarget {
 public:
-    explicit ConsoleTarget(bool bar) : m_bar(bar) {}
+    ConsoleTarget(bool bar, std::size_t files) : m_bar(bar), m_files(files), m_start(Clock::now()) {}
 
     long Send(unsigned message, void* wParam, void* lParam) override {
         if (message == kMsgWorkerStatus) {
             const int status = *static_cast<int*>(lParam);
-            if (status == kStatusComparing) m_phase = "comparing";
+            if (status == kStatusFileName) ++m_examined;
+            if (status == kStatusComparing) {
+                m_comparing = true;
+                m_start = Clock::now();
+            }
             if ((status == kStatusFinished || status == kStatusCancelled) && m_bar && m_drawn) {
                 std::fputs("\r\033[K", stderr);
             }
         } else if (message == kMsgWorkerProgress && m_bar) {
             const int percent = *static_cast<int*>(wParam);
-            if (percent != m_lastPercent || m_phase != m_lastPhase) {
-                m_lastPercent = percent;
-                m_lastPhase = m_phase;
-                char bar[41];
-                const int filled = percent * 40 / 100;
-                for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
-                bar[40] = '\0';
-                std::fprintf(stderr, "\r%-10s [%s] %3d%%", m_phase, bar, percent);
-                std::fflush(stderr);
-                m_drawn = true;
+            const double fraction =
+                m_comparing ? percent / 100.0 : m_files ? static_cast<double>(m_examined) / static_cast<double>(m_files) : 1.0;
+            const Clock::time_point now = Clock::now();
+            if (m_drawn && now - m_lastDraw < std::chrono::milliseconds(100)) return 0;
+            m_lastDraw = now;
+            char bar[41];
+            const int filled = static_cast<int>(fraction * 40);
+            for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
+            bar[40] = '\0';
+            char count[48];
+            if (m_comparing) std::snprintf(count, sizeof count, "%3d%%", percent);
+            else std::snprintf(count, sizeof count, "%zu/%zu", m_examined, m_files);
+            std::string left;
+            const double elapsed = std::chrono::duration<double>(now - m_start).count();
+            if (fraction > 0.01 && elapsed > 1.0) {
+                const long seconds = static_cast<long>(elapsed * (1.0 - fraction) / fraction + 0.5);
+                char text[32];
+                std::snprintf(text, sizeof text, "  %ld:%02ld left", seconds / 60, seconds % 60);
+                left = text;
             }
+            std::fprintf(stderr, "\r%-10s [%s] %s%s\033[K", m_comparing ? "comparing" : "examining", bar, count,
+                         left.c_str());
+            std::fflush(stderr);
+            m_drawn = true;
         }
         return 0;
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
     bool m_bar;
+    std::size_t m_files;
+    std::size_t m_examined = 0;
+    bool m_comparing = false;
     bool m_drawn = false;
-    const char* m_phase = "examining";
-    const char* m_lastPhase = "";
-    int m_lastPercent = -1;
+    Clock::time_point m_start, m_lastDraw;
 };
 
-// The output: pairs as TSV lines or as the objects of one JSON array. Records
-// may be formatted on any thread (Record) and are written in order (Append).
+// The output: pairs as TSV lines, NUL-terminated fields or the objects of one
+// JSON array. Records may be formatted on any thread (Record) and are
+// written in order (Append).
 class Output {
 public:
-    explicit Output(OutputFormat format) : m_format(format) {
+    Output(OutputFormat format, bool nul) : m_format(format), m_nul(nul) {
         m_buffer.reserve(1 << 20);
         if (m_format == OutputFormat::Json) m_buffer += "[";
     }
 
-    // Adds one pair to text: a TSV line, or a JSON object after a ",\n" when
-    // text already holds one.
-    static void Record(std::string& text, OutputFormat format, const std::string* source, const std::string& candidate,
-                       int rate) {
+    // Adds one pair to text: a TSV line (or NUL-terminated fields), or a
+    // JSON object after a ",\n" when text already holds one.
+    void Record(std::string& text, const std::string* source, const std::string& candidate, int rate) const {
         char number[16];
         const auto end = std::to_chars(number, number + sizeof number, rate).ptr;
-        if (format == OutputFormat::Tsv) {
-            if (source) {
-                text += *source;
-                text += '\t';
-            }
-            text += candidate;
-            text += '\t';
-            text.append(number, end);
-            text += '\n';
+        if (m_format == OutputFormat::Tsv) {
+            cli::Record record(text, m_nul);
+            if (source) record.Field(*source);
+            record.Field(candidate);
+            record.Field(std::string(number, end));
+            record.End();
         } else {
             if (!text.empty()) text += ",\n";
             text += "  {";
             if (source) {
-                text += "\"source\": ";
-                text += JsonString(*source);
+                text += JsonMember("source", *source);
                 text += ", ";
             }
-            text += "\"candidate\": ";
-            text += JsonString(candidate);
+            text += JsonMember("candidate", candidate);
             text += ", \"rate\": ";
             text.append(number, end);
             text += "}";
@@ -110,65 +128,80 @@ public:
 
     void Pair(const std::string* source, const std::string& candidate, int rate) {
         m_record.clear();
-        Record(m_record, m_format, source, candidate, rate);
+        Record(m_record, source, candidate, rate);
         Append(m_record);
     }
 
-    // False when stdout could not be written.
-    bool Finish() {
+    void Finish() {
         if (m_format == OutputFormat::Json) m_buffer += m_first ? "]\n" : "\n]\n";
         Flush();
-        return std::fflush(stdout) == 0 && m_ok;
     }
-
-    OutputFormat Format() const { return m_format; }
 
 private:
     void Flush() {
-        if (!m_buffer.empty() && std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size()) m_ok = false;
+        WriteOut(m_buffer);
         m_buffer.clear();
     }
 
     OutputFormat m_format;
+    bool m_nul;
     std::string m_buffer, m_record;
     bool m_first = true;
-    bool m_ok = true;
 };
+
+const std::string kCompareHelp = std::string(
+    "Usage: tessara-cli compare [OPTION]... PATH...\n"
+    "Prints every pair of images whose match rate reaches the threshold:\n"
+    "source, candidate and rate (hundredths of a percent, 0..10000), one pair a line.\n"
+    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
+    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
+    "\n"
+    "  -t, --threshold=N  match threshold in whole percent, 0..100 (default 80)\n"
+    "      --shape        add the shape features to the signatures\n") +
+    kRunOptionsHelp + kCommonOptionsHelp;
+
+const std::string kSimilarHelp = std::string(
+    "Usage: tessara-cli similar [OPTION]... REFERENCE PATH...\n"
+    "Prints every other image with its match rate against the REFERENCE image:\n"
+    "candidate and rate (hundredths of a percent, 0..10000), one a line.\n"
+    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
+    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
+    "\n"
+    "  -t, --threshold=N  list only rates of at least N percent, 0..100 (default 0)\n"
+    "      --shape        add the shape features to the signatures\n") +
+    kRunOptionsHelp + kCommonOptionsHelp;
 
 struct RunOptions {
     CommonOptions common;
     int threshold = 80;
-    bool thresholdGiven = false;
     bool shape = false;
 };
 
-int ParseRunOptions(int argc, char** argv, RunOptions& options) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string error;
-        if (arg == "--threshold" || arg == "-t") {
-            if (i + 1 >= argc) return Fail(kExitUsage, "option " + arg + " needs a value");
-            const std::string v = argv[++i];
-            if (!ParseInt(v, options.threshold) || options.threshold > 100)
-                return Fail(kExitUsage, "--threshold needs a whole percent 0..100, not '" + v + "'");
-            options.thresholdGiven = true;
-        } else if (arg == "--shape") {
+enum RunKey { kKeyShape = 0x200 };
+
+int ParseRunOptions(int argc, char** argv, const std::string& help, RunOptions& options) {
+    const std::vector<option> own = {{"threshold", required_argument, nullptr, 't'},
+                                     {"shape", no_argument, nullptr, kKeyShape}};
+    return ParseOptions(argc, argv, help, "t:", own, options.common, [&](int key, const char* value) {
+        if (key == kKeyShape) {
             options.shape = true;
-        } else if (ParseCommonOption(argc, argv, i, options.common, error)) {
-            if (!error.empty()) return Fail(kExitUsage, error);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Fail(kExitUsage, "unknown option '" + arg + "' (see tessara-cli --help)");
-        } else {
-            options.common.positional.push_back(arg);
+        } else if (!ParseInt(value, options.threshold) || options.threshold > 100) {
+            return Fail(kExitUsage, "--threshold needs a whole percent 0..100, not '" + std::string(value) + "'");
         }
-    }
-    return kExitOk;
+        return kExitOk;
+    });
 }
 
 void ReportSkipped(const CMatchEngine& engine) {
     const std::set<std::string> decoded(engine.m_decodedNames.begin(), engine.m_decodedNames.end());
-    for (const std::string& path : engine.m_inputFiles)
-        if (!decoded.count(path)) std::fprintf(stderr, "skipped (not decodable): %s\n", path.c_str());
+    std::string line;
+    for (const std::string& path : engine.m_inputFiles) {
+        if (decoded.count(path)) continue;
+        line = "skipped (not decodable): ";
+        AppendTsvField(line, path);
+        line += '\n';
+        std::fputs(line.c_str(), stderr);
+    }
 }
 
 void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarget& target) {
@@ -180,24 +213,37 @@ void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarge
     engine.m_singleThumbnails = 0;
 }
 
+bool ShowsProgress(const CommonOptions& options) { return !options.quiet && !options.null && ::isatty(2) == 1; }
+
+// Runs the comparison; false when a signal cancelled it.
+bool Run(CMatchEngine& engine, const RunOptions& options) {
+    if (options.common.verbose) ReportRefusedPlugins();
+    ConsoleTarget target(ShowsProgress(options.common), engine.m_inputFiles.size());
+    PrepareEngine(engine, options, target);
+    WatchCancelFlag(&engine.m_cancel);
+    const int finished = engine.RunComparison();
+    WatchCancelFlag(nullptr);
+    if (!finished || InterruptSignal() != 0) return false;
+    if (options.common.verbose) ReportSkipped(engine);
+    return true;
+}
+
 }  // namespace
 
 int RunCompareCommand(int argc, char** argv) {
     RunOptions options;
-    if (int rc = ParseRunOptions(argc, argv, options); rc != kExitOk) return rc;
+    if (int rc = ParseRunOptions(argc, argv, kCompareHelp, options); rc != kExitOk) return rc;
     if (options.common.positional.empty()) return Fail(kExitUsage, "compare needs at least one FOLDER");
+    if (int rc = ReadPathList(options.common.positional, options.common); rc != kExitOk) return rc;
 
     CMatchEngine engine;
     std::string error;
     FileCollector collector;
     if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
         return Fail(kExitRunError, error);
-    ConsoleTarget target(::isatty(2) == 1);
-    PrepareEngine(engine, options, target);
     engine.m_singleSource = 0;
     engine.m_keepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
-    engine.RunComparison();
-    if (options.common.verbose) ReportSkipped(engine);
+    if (!Run(engine, options)) return InterruptStatus();
 
     std::vector<const CSourceEntry*> sources;
     for (const CSourceEntry& source : engine.m_results)
@@ -205,7 +251,7 @@ int RunCompareCommand(int argc, char** argv) {
 
     // Candidate lists are computed and formatted on every thread, a chunk of
     // sources at a time, and written in image order.
-    Output out(options.common.format);
+    Output out(options.common.format, options.common.null);
     const std::size_t chunk = 2048;
     std::vector<std::string> pieces(chunk);
     for (std::size_t begin = 0; begin < sources.size(); begin += chunk) {
@@ -218,8 +264,7 @@ int RunCompareCommand(int argc, char** argv) {
                 std::string& piece = pieces[k - begin];
                 piece.clear();
                 for (const CCandidate& c : engine.Candidates(sources[k]->index, options.threshold))
-                    Output::Record(piece, out.Format(), &sources[k]->path,
-                                   engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
+                    out.Record(piece, &sources[k]->path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
             }
         };
         // Fewer threads when the system refuses more; none: this thread formats them all.
@@ -227,18 +272,19 @@ int RunCompareCommand(int argc, char** argv) {
         for (std::thread& t : pool) t.join();
         for (std::size_t k = begin; k < end; ++k) out.Append(pieces[k - begin]);
     }
-    if (!out.Finish()) return Fail(kExitRunError, "cannot write the output");
+    out.Finish();
     return kExitOk;
 }
 
 int RunSimilarCommand(int argc, char** argv) {
     RunOptions options;
     options.threshold = 0;
-    if (int rc = ParseRunOptions(argc, argv, options); rc != kExitOk) return rc;
+    if (int rc = ParseRunOptions(argc, argv, kSimilarHelp, options); rc != kExitOk) return rc;
     if (options.common.positional.size() < 2) return Fail(kExitUsage, "similar needs a REFERENCE and at least one FOLDER");
 
     const std::string reference = options.common.positional.front();
     std::vector<std::string> folders(options.common.positional.begin() + 1, options.common.positional.end());
+    if (int rc = ReadPathList(folders, options.common); rc != kExitOk) return rc;
     if (const int fd = OpenInputFile(reference); fd >= 0) {
         ::close(fd);
     } else {
@@ -253,20 +299,17 @@ int RunSimilarCommand(int argc, char** argv) {
         return Fail(kExitRunError, error);
     engine.m_referencePath = reference;
     engine.m_inputFiles.insert(engine.m_inputFiles.begin(), reference);
-    ConsoleTarget target(::isatty(2) == 1);
-    PrepareEngine(engine, options, target);
     engine.m_singleSource = 1;
     engine.m_keepThreshold = options.threshold;
-    engine.RunComparison();
-    if (options.common.verbose) ReportSkipped(engine);
+    if (!Run(engine, options)) return InterruptStatus();
     if (engine.m_decodedNames.empty() || engine.m_decodedNames.front() != reference)
         return Fail(kExitRunError, "cannot decode reference image: " + reference);
 
-    Output out(options.common.format);
+    Output out(options.common.format, options.common.null);
     for (const CCandidate& c : engine.Candidates(0, options.threshold)) {
         out.Pair(nullptr, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
     }
-    if (!out.Finish()) return Fail(kExitRunError, "cannot write the output");
+    out.Finish();
     return kExitOk;
 }
 

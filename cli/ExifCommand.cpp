@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
+#include "cli/Output.h"
 #include "exif/ExifCondition.h"
 #include "exif/ExifReader.h"
 #include "platform/OleDateTime.h"
@@ -17,11 +19,12 @@
 namespace tessara::cli {
 namespace {
 
-const char kExifUsage[] =
-    "Usage: tessara-cli exif [--search KIND [TEXT] | --date FROM TO] [options] PATH...\n"
+const std::string kExifUsage = std::string(
+    "Usage: tessara-cli exif [--search KIND [TEXT] | --date FROM TO] [OPTION]... PATH...\n"
     "\n"
     "Reads the camera information (Exif) of each file; a folder PATH is walked\n"
-    "with --filter and --recursive. One line per file, tab-separated:\n"
+    "with --filter and --recursive; a single PATH '-' reads the paths from stdin.\n"
+    "One line per file, tab-separated:\n"
     "  path, result (0 no Exif, 1 Exif read, 2 cannot be opened), size in bytes,\n"
     "  make, model, date taken (YYYY-MM-DD HH:MM:SS, empty when invalid),\n"
     "  flash value (bit 0 set: fired), ISO speed, exposure time, F-number,\n"
@@ -41,11 +44,7 @@ const char kExifUsage[] =
     "                              camera time); a bare FROM day starts at\n"
     "                              00:00:00, a bare TO day ends at 23:59:59\n"
     "\n"
-    "Options:\n"
-    "  --recursive, -r  walk subfolders too\n"
-    "  --filter F       ext:EXT (default ext:jpg), all, or exclude:EXT\n"
-    "  --format F       tsv (default) or json\n"
-    "  --help, -h       this text\n";
+    "Options:\n") + kCommonOptionsHelp;
 
 struct ExifOptions {
     CommonOptions common;
@@ -104,54 +103,46 @@ std::string FlashText(const std::string& text) {
     return text;
 }
 
-// 0 = parsed, else the exit code (usage printed on request).
+enum ExifKey { kKeySearch = 0x300, kKeyDate };
+
+// 0 = parsed, kExitHelpShown, else the exit code.
 int ParseArguments(int argc, char** argv, ExifOptions& options) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string error;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kExifUsage, stdout);
-            return -1;
-        }
-        if (arg == "--search") {
-            if (options.searching) return Fail(kExitUsage, "exif: give one --search or --date");
+    const std::vector<option> own = {{"search", required_argument, nullptr, kKeySearch},
+                                     {"date", required_argument, nullptr, kKeyDate}};
+    // --search and --date take one or two more arguments after their value.
+    const auto next = [&]() -> const char* { return optind < argc ? argv[optind++] : nullptr; };
+    const int rc = ParseOptions(argc, argv, kExifUsage, "", own, options.common, [&](int key, const char* value) {
+        if (options.searching) return Fail(kExitUsage, "exif: give one --search or --date");
+        if (key == kKeySearch) {
             int kind = 0;
-            if (i + 1 >= argc || !ParseKind(argv[i + 1], kind))
+            if (!ParseKind(value, kind))
                 return Fail(kExitUsage, "exif: --search needs a kind 0-6 or any, make, model, exposure, flash, iso");
-            ++i;
             if (kind == kExifConditionDate) return Fail(kExitUsage, "exif: the date condition is --date FROM TO");
             std::string text;
             if (kind != kExifConditionAny) {
-                if (i + 1 >= argc) return Fail(kExitUsage, "exif: --search " + std::string(argv[i]) + " needs a TEXT");
-                text = argv[++i];
+                const char* given = next();
+                if (!given) return Fail(kExitUsage, "exif: --search " + std::string(value) + " needs a TEXT");
+                text = given;
                 if (text.empty()) return Fail(kExitUsage, "exif: the condition text is empty");
                 if (kind == kExifConditionFlash) text = FlashText(text);
             }
             options.searching = true;
             options.condition = MakeExifCondition(kind, text);
-            continue;
+            return kExitOk;
         }
-        if (arg == "--date") {
-            if (options.searching) return Fail(kExitUsage, "exif: give one --search or --date");
-            if (i + 2 >= argc) return Fail(kExitUsage, "exif: --date needs FROM and TO");
-            OleDateTime from, to;
-            if (!ParseDateArgument(argv[i + 1], false, from))
-                return Fail(kExitUsage, "exif: bad date '" + std::string(argv[i + 1]) + "' (use YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS')");
-            if (!ParseDateArgument(argv[i + 2], true, to))
-                return Fail(kExitUsage, "exif: bad date '" + std::string(argv[i + 2]) + "' (use YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS')");
-            if (to < from) return Fail(kExitUsage, "exif: --date FROM is after TO");
-            i += 2;
-            options.searching = true;
-            options.condition = MakeExifCondition(kExifConditionDate, std::string(), from, to);
-            continue;
-        }
-        if (ParseCommonOption(argc, argv, i, options.common, error)) {
-            if (!error.empty()) return Fail(kExitUsage, "exif: " + error);
-            continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-') return Fail(kExitUsage, "exif: unknown option '" + arg + "' (see --help)");
-        options.common.positional.push_back(arg);
-    }
+        const char* until = next();
+        if (!until) return Fail(kExitUsage, "exif: --date needs FROM and TO");
+        OleDateTime from, to;
+        if (!ParseDateArgument(value, false, from))
+            return Fail(kExitUsage, "exif: bad date '" + std::string(value) + "' (use YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS')");
+        if (!ParseDateArgument(until, true, to))
+            return Fail(kExitUsage, "exif: bad date '" + std::string(until) + "' (use YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS')");
+        if (to < from) return Fail(kExitUsage, "exif: --date FROM is after TO");
+        options.searching = true;
+        options.condition = MakeExifCondition(kExifConditionDate, std::string(), from, to);
+        return kExitOk;
+    });
+    if (rc != kExitOk) return rc;
     if (options.common.positional.empty()) return Fail(kExitUsage, "exif: no PATH given (see --help)");
     return 0;
 }
@@ -170,13 +161,12 @@ struct Row {
     std::string fNumber;
 };
 
-void PrintTsv(const Row& row, bool searching) {
+void PrintTsv(const Row& row, bool searching, bool nul) {
     const ExifRecord& r = row.record;
-    std::string line = r.path;
-    const auto field = [&line](const std::string& text) {
-        line += '\t';
-        line += text;
-    };
+    std::string line;
+    Record record(line, nul);
+    const auto field = [&record](const std::string& text) { record.Field(text); };
+    field(r.path);
     field(std::to_string(row.result));
     field(std::to_string(r.size));
     if (row.result == kExifFound) {
@@ -185,36 +175,39 @@ void PrintTsv(const Row& row, bool searching) {
                                          row.fNumber})
             field(text);
     } else {
-        line += "\t\t\t\t\t\t\t";
+        for (int k = 0; k < 7; ++k) field("");
     }
     if (searching) field(std::to_string(r.matchState));
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    record.End();
+    WriteOut(line);
 }
 
 void PrintJson(const Row& row, bool searching, bool first) {
     const ExifRecord& r = row.record;
     const bool exif = row.result == kExifFound;
     // A value the file does not hold is null; ISO speed and flash are numbers.
-    auto text = [&](const std::string& s) { return exif && !s.empty() ? JsonString(s) : std::string("null"); };
+    auto text = [&](const char* name, const std::string& s) {
+        return exif && !s.empty() ? JsonMember(name, s) : "\"" + std::string(name) + "\": null";
+    };
     auto number = [&](const std::string& s) { return exif && !s.empty() ? s : std::string("null"); };
     std::string out = first ? "\n  {" : ",\n  {";
-    out += "\"path\": " + JsonString(r.path) + ", \"result\": " + std::to_string(row.result) +
-           ", \"size\": " + std::to_string(r.size) + ", \"make\": " + text(r.make) + ", \"model\": " + text(r.model) +
+    out += JsonMember("path", r.path) + ", \"result\": " + std::to_string(row.result) +
+           ", \"size\": " + std::to_string(r.size) + ", " + text("make", r.make) + ", " + text("model", r.model) +
            ", \"date\": " + (exif && r.dateTaken.IsValid() ? JsonString(FormatDate(r.dateTaken)) : "null") +
            ", \"flash\": " + number(r.flash ? std::to_string(*r.flash) : std::string()) +
-           ", \"iso\": " + number(r.isoSpeed) +
-           ", \"exposure\": " + text(r.exposureTime) + ", \"fnumber\": " + text(row.fNumber);
+           ", \"iso\": " + number(r.isoSpeed) + ", " + text("exposure", r.exposureTime) + ", " +
+           text("fnumber", row.fNumber);
     if (searching) out += ", \"match\": " + std::to_string(r.matchState);
     out += "}";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    WriteOut(out);
 }
 
 }  // namespace
 
 int RunExifCommand(int argc, char** argv) {
     ExifOptions options;
-    if (int code = ParseArguments(argc, argv, options); code != 0) return code < 0 ? kExitOk : code;
+    if (int code = ParseArguments(argc, argv, options); code != 0) return code;
+    if (int rc = ReadPathList(options.common.positional, options.common); rc != kExitOk) return rc;
 
     int exitCode = kExitOk;
     std::vector<std::string> files;
@@ -240,9 +233,10 @@ int RunExifCommand(int argc, char** argv) {
     if (reader.TagTable().empty()) Fail(kExitOk, "exif: warning: the tag table " + table + " is missing or empty");
 
     const bool json = options.common.format == OutputFormat::Json;
-    if (json) std::fputs("[", stdout);
+    if (json) WriteOut("[");
     bool first = true;
     for (const std::string& path : files) {
+        if (InterruptSignal() != 0) return InterruptStatus();
         Row row;
         std::int64_t size = 0;
         row.result = reader.ReadExif(path, row.record, size);
@@ -252,10 +246,10 @@ int RunExifCommand(int argc, char** argv) {
         if (json)
             PrintJson(row, options.searching, first);
         else
-            PrintTsv(row, options.searching);
+            PrintTsv(row, options.searching, options.common.null);
         first = false;
     }
-    if (json) std::fputs(first ? "]\n" : "\n]\n", stdout);
+    if (json) WriteOut(first ? "]\n" : "\n]\n");
     return exitCode;
 }
 

@@ -2,9 +2,73 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace tessara::cli {
+namespace {
+
+enum CommonKey { kKeyFormat = 0x100 };
+
+// The option named by argv text "--name[=value]": "ambiguous", "takes no
+// value" or "unknown".
+std::string LongOptionProblem(const std::string& text, const option* table) {
+    std::string name = text.substr(2);
+    const bool hasValue = name.find('=') != std::string::npos;
+    name = name.substr(0, name.find('='));
+    std::vector<const option*> matches;
+    for (const option* o = table; o->name; ++o) {
+        if (name == o->name) {
+            matches.assign(1, o);
+            break;
+        }
+        if (std::strncmp(o->name, name.c_str(), name.size()) == 0) matches.push_back(o);
+    }
+    if (matches.size() > 1) {
+        std::string names;
+        for (const option* o : matches) names += std::string(names.empty() ? "" : ", ") + "--" + o->name;
+        return "ambiguous option '--" + name + "' (" + names + ")";
+    }
+    if (matches.size() == 1 && hasValue && matches[0]->has_arg == no_argument)
+        return "option '--" + std::string(matches[0]->name) + "' takes no value";
+    return "unknown option '" + text + "'";
+}
+
+}  // namespace
+
+const char kRunOptionsHelp[] =
+    "  -j, --jobs=N       threads for decoding and comparing (default: every core)\n"
+    "  -v, --verbose      name on stderr each file that could not be decoded and\n"
+    "                     each plug-in file that was refused\n"
+    "  -q, --quiet        no progress bar on a terminal\n";
+
+const char kCommonOptionsHelp[] =
+    "  -r, --recursive    walk subfolders too\n"
+    "  -f, --filter=F     ext:EXT (default ext:jpg), all, or exclude:EXT\n"
+    "      --format=F     tsv (default) or json\n"
+    "  -0, --null         end every output field with a NUL instead of a tab or\n"
+    "                     newline, names raw; a '-' list is NUL-separated\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "In TSV a backslash, tab, newline or carriage return in a name is written as\n"
+    "\\\\, \\t, \\n or \\r. JSON is UTF-8: a name that is not writes each invalid byte\n"
+    "as U+FFFD and its exact bytes in base64 beside it (\"path\" and \"path_base64\").\n"
+    "Exit status: 0 success, 1 run-time error, 2 usage error; 128 + the signal\n"
+    "after SIGINT or SIGTERM.\n";
+
+const char kCommonShortOptions[] = "rf:j:v0qh";
+
+std::vector<option> CommonLongOptions() {
+    return {
+        {"recursive", no_argument, nullptr, 'r'}, {"filter", required_argument, nullptr, 'f'},
+        {"format", required_argument, nullptr, kKeyFormat}, {"jobs", required_argument, nullptr, 'j'},
+        {"verbose", no_argument, nullptr, 'v'}, {"null", no_argument, nullptr, '0'},
+        {"quiet", no_argument, nullptr, 'q'}, {"help", no_argument, nullptr, 'h'},
+    };
+}
 
 bool ParseInt(const std::string& text, int& value) {
     if (text.empty() || text.size() > 9) return false;
@@ -17,59 +81,77 @@ bool ParseInt(const std::string& text, int& value) {
     return true;
 }
 
-bool ParseCommonOption(int argc, char** argv, int& i, CommonOptions& options, std::string& error) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-        if (i + 1 >= argc) {
-            error = "option " + arg + " needs a value";
-            return false;
-        }
-        out = argv[++i];
-        return true;
+int ParseOptions(int argc, char** argv, const std::string& help, const std::string& ownShort, const std::vector<option>& own,
+                 CommonOptions& options, const std::function<int(int key, const char* value)>& handle) {
+    std::vector<option> table = own;
+    for (const option& o : CommonLongOptions()) table.push_back(o);
+    table.push_back({nullptr, 0, nullptr, 0});
+    // ":" first: a missing value is reported as ':' rather than printed.
+    const std::string shortOptions = ":" + ownShort + kCommonShortOptions;
+    const std::string command = argv[0];
+    const auto usage = [&](const std::string& message) {
+        return Fail(kExitUsage, command + ": " + message + " (see tessara-cli " + command + " --help)");
     };
-    if (arg == "--recursive" || arg == "-r") {
-        options.recursive = true;
-        return true;
-    }
-    if (arg == "--verbose" || arg == "-v") {
-        options.verbose = true;
-        return true;
-    }
-    if (arg == "--filter") {
-        std::string v;
-        if (!value(v)) return true;
-        if (v == "all") {
-            options.filter.mode = FilterAll;
-        } else if (v.rfind("ext:", 0) == 0) {
-            options.filter.mode = FilterByExtension;
-            options.filter.extension = v.substr(4);
-        } else if (v.rfind("exclude:", 0) == 0) {
-            options.filter.mode = FilterExcludeExtension;
-            options.filter.excludedExtension = v.substr(8);
-        } else {
-            error = "unknown filter '" + v + "' (use ext:EXT, all or exclude:EXT)";
+
+    opterr = 0;
+    optind = 0;  // full re-initialisation in glibc
+    for (int key; (key = getopt_long(argc, argv, shortOptions.c_str(), table.data(), nullptr)) != -1;) {
+        const std::string value = optarg ? optarg : "";
+        switch (key) {
+        case 'r': options.recursive = true; break;
+        case 'v': options.verbose = true; break;
+        case 'q': options.quiet = true; break;
+        case '0': options.null = true; break;
+        case 'h':
+            WriteOut(help);
+            return kExitHelpShown;
+        case 'f':
+            if (value == "all") {
+                options.filter.mode = FilterAll;
+            } else if (value.rfind("ext:", 0) == 0) {
+                options.filter.mode = FilterByExtension;
+                options.filter.extension = value.substr(4);
+            } else if (value.rfind("exclude:", 0) == 0) {
+                options.filter.mode = FilterExcludeExtension;
+                options.filter.excludedExtension = value.substr(8);
+            } else {
+                return usage("unknown filter '" + value + "' (use ext:EXT, all or exclude:EXT)");
+            }
+            break;
+        case kKeyFormat:
+            if (value == "tsv") options.format = OutputFormat::Tsv;
+            else if (value == "json") options.format = OutputFormat::Json;
+            else return usage("unknown format '" + value + "' (use tsv or json)");
+            break;
+        case 'j':
+            if (!ParseInt(value, options.jobs)) return usage("--jobs needs a whole number, not '" + value + "'");
+            break;
+        case ':': {
+            // A missing value ends its element: a long option is that element.
+            const std::string text = argv[optind - 1];
+            const std::string name = text.rfind("--", 0) == 0 ? text : std::string("-") + static_cast<char>(optopt);
+            return usage("option '" + name + "' needs a value");
         }
-        return true;
-    }
-    if (arg == "--format") {
-        std::string v;
-        if (!value(v)) return true;
-        if (v == "tsv") {
-            options.format = OutputFormat::Tsv;
-        } else if (v == "json") {
-            options.format = OutputFormat::Json;
-        } else {
-            error = "unknown format '" + v + "' (use tsv or json)";
+        case '?': {
+            // A bad short option inside a bundle leaves optind on an earlier
+            // element: the text is the culprit only when optopt agrees with it.
+            const std::string text = argv[optind - 1];
+            bool isLong = text.size() > 2 && text.rfind("--", 0) == 0;
+            if (isLong && optopt != 0) {
+                const std::string name = text.substr(2, text.find('=') - 2);
+                isLong = false;
+                for (const option* o = table.data(); o->name; ++o)
+                    isLong = isLong || (o->val == optopt && std::strncmp(o->name, name.c_str(), name.size()) == 0);
+            }
+            if (isLong) return usage(LongOptionProblem(text, table.data()));
+            return usage("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
         }
-        return true;
+        default:
+            if (int rc = handle(key, optarg); rc != kExitOk) return rc;
+        }
     }
-    if (arg == "--jobs" || arg == "-j") {
-        std::string v;
-        if (!value(v)) return true;
-        if (!ParseInt(v, options.jobs)) error = "--jobs needs a whole number, not '" + v + "'";
-        return true;
-    }
-    return false;
+    options.positional.assign(argv + optind, argv + argc);
+    return kExitOk;
 }
 
 int Fail(int code, const std::string& message) {
@@ -77,26 +159,28 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
+int ReadPathList(std::vector<std::string>& paths, const CommonOptions& options) {
+    bool dash = false;
+    for (const std::string& p : paths) dash = dash || p == "-";
+    if (!dash) return kExitOk;
+    if (paths.size() != 1) return Fail(kExitUsage, "'-' (the paths from stdin) must be the only path argument");
+    paths.clear();
+    const int delimiter = options.null ? '\0' : '\n';
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    errno = 0;
+    for (ssize_t n; (n = ::getdelim(&line, &capacity, delimiter, stdin)) >= 0;) {
+        std::size_t size = static_cast<std::size_t>(n);
+        if (size > 0 && line[size - 1] == static_cast<char>(delimiter)) --size;
+        if (size > 0) paths.emplace_back(line, size);
     }
-    return out + "\"";
+    const int error = errno;
+    std::free(line);
+    if (std::ferror(stdin)) {
+        if (error == ENOMEM) throw std::bad_alloc();
+        return Fail(kExitRunError, std::string("cannot read the paths from stdin: ") + std::strerror(error));
+    }
+    return kExitOk;
 }
 
 bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
@@ -106,8 +190,18 @@ bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions
     walk.recurse = options.recursive ? 1 : 0;
     for (const std::string& folder : folders) {
         struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            error = "no such folder: " + folder;
+        if (::stat(folder.c_str(), &st) != 0) {
+            const int e = errno;
+            error = e == ENOENT || e == ENOTDIR ? "no such folder: " + folder
+                                                : "cannot read " + folder + ": " + std::strerror(e);
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            if (collector.Claim(folder)) files.push_back(folder);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            error = "not a folder: " + folder;
             return false;
         }
         collector.AddFolder(files, folder, walk);

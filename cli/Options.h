@@ -1,32 +1,46 @@
 // Options shared by the subcommands of tessara-cli.
 #pragma once
 
+#include <getopt.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/Output.h"
 #include "shell/FolderWalk.h"
 
 namespace tessara::cli {
-
-enum class OutputFormat { Tsv, Json };
 
 // Exit codes.
 constexpr int kExitOk = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
+// ParseOptions: the help was printed; the command ends with kExitOk.
+constexpr int kExitHelpShown = -1;
 
 struct CommonOptions {
     ExtensionFilter filter;  // --filter ext:EXT | all | exclude:EXT (default ext:jpg)
     bool recursive = false;  // --recursive
     OutputFormat format = OutputFormat::Tsv;  // --format tsv|json
     bool verbose = false;    // --verbose
+    bool quiet = false;      // --quiet: no progress bar, no count of skipped files
+    bool null = false;       // --null: fields end with NUL; a "-" list is NUL-separated
     int jobs = 0;            // --jobs N (0 = every core)
     std::vector<std::string> positional;
 };
 
-// Parses one shared option at argv[i] (advancing i past its value). Returns
-// true when it was one; on a malformed value sets error.
-bool ParseCommonOption(int argc, char** argv, int& i, CommonOptions& options, std::string& error);
+// Help lines of the shared options: those of the comparison commands, and
+// those of every command.
+extern const char kRunOptionsHelp[];
+extern const char kCommonOptionsHelp[];
+
+// Parses argv (argv[0] is the command's name) with getopt_long: the shared
+// options, and the command's own ones (own, ownShort) through handle, which
+// gets the option's value and returns 0 or an exit code. Prints help on
+// --help. Returns 0, kExitHelpShown or an exit code (message printed).
+int ParseOptions(int argc, char** argv, const std::string& help, const std::string& ownShort, const std::vector<option>& own,
+                 CommonOptions& options, const std::function<int(int key, const char* value)>& handle);
 
 // Parses a whole non-negative integer; false when the text is not one.
 bool ParseInt(const std::string& text, int& value);
@@ -34,11 +48,14 @@ bool ParseInt(const std::string& text, int& value);
 // Prints "tessara-cli: MESSAGE" on stderr and returns the exit code.
 int Fail(int code, const std::string& message);
 
-// Writes a text as a JSON string literal.
-std::string JsonString(const std::string& text);
+// A path list given as the single argument "-": the paths read from stdin,
+// one a line, or NUL-separated with --null. Paths are left as they are
+// otherwise. Returns 0 or an exit code (message printed).
+int ReadPathList(std::vector<std::string>& paths, const CommonOptions& options);
 
-// Walks each folder in order into files with the filter, each file once and
-// none the collector has taken already; a folder that does not exist is an
+// Walks each folder in order into files with the filter; a file is taken as
+// it is. Each file comes once, and none the collector has taken already. A
+// path that does not exist, or is neither a folder nor a regular file, is an
 // error (message in error). What could not be read goes to stderr.
 bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
                     std::vector<std::string>& files, std::string& error);

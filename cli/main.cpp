@@ -1,40 +1,59 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
+#include "cli/Output.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: tessara-cli COMMAND [OPTIONS] ARGS...\n"
+    "Usage: tessara-cli COMMAND [OPTION]... ARGS...\n"
+    "Finds look-alike pictures in folders.\n"
     "\n"
     "Commands:\n"
-    "  compare [options] FOLDER...            every pair whose rate reaches the threshold\n"
-    "  similar [options] REFERENCE FOLDER...  every image against one reference image\n"
-    "  exif [--search KIND TEXT | --date FROM TO] [options] PATH...\n"
-    "                                         camera information of files and folders\n"
+    "  compare [OPTION]... PATH...            every pair whose rate reaches the threshold\n"
+    "  similar [OPTION]... REFERENCE PATH...  every image against one reference image\n"
+    "  exif [OPTION]... PATH...               camera information of files and folders\n"
+    "  plugins                                the plug-in folders, plug-ins and refused files\n"
     "\n"
-    "Options:\n"
-    "  --threshold N    match threshold in whole percent, 0..100 (default 80)\n"
-    "  --shape          add the shape features to the signatures\n"
-    "  --recursive, -r  walk subfolders too\n"
-    "  --filter F       ext:EXT (default ext:jpg), all, or exclude:EXT\n"
-    "  --format F       tsv (default) or json\n"
-    "  --jobs N, -j N   threads for decoding and comparing (default: every core)\n"
-    "  --verbose, -v    list on stderr the files that could not be decoded, the folders\n"
-    "                   that could not be read and the entries that are not files\n"
-    "  --help, -h       this text\n"
-    "  --version        the program's version\n"
+    "'tessara-cli COMMAND --help' describes a command and its options. A folder\n"
+    "PATH is walked, a file is taken as it is, and a single PATH '-' reads the\n"
+    "paths from stdin (one a line, or NUL-separated with -0). A file reached by\n"
+    "several paths (links, overlapping folders) is one image, listed under the\n"
+    "first path met.\n"
     "\n"
-    "A file reached by several paths (links, overlapping folders) is one image,\n"
-    "listed under the first path met. Rates are in hundredths of a percent\n"
-    "(0..10000). Exit codes: 0 success, 1 run-time error, 2 usage error.\n";
+    "  -h, --help     this text\n"
+    "  -V, --version  the program's version\n"
+    "\n"
+    "Rates are in hundredths of a percent (0..10000). Exit status: 0 success,\n"
+    "1 run-time error, 2 usage error; 128 + the signal after SIGINT or SIGTERM.\n";
 
-}  // namespace
+[[noreturn]] void OutOfMemory() {
+    std::fputs("tessara-cli: out of memory\n", stderr);
+    std::_Exit(tessara::cli::kExitRunError);
+}
 
-int main(int argc, char** argv) {
+// An allocation that fails on any thread ends the command with a message
+// rather than an abort.
+[[noreturn]] void OnTerminate() {
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+int Dispatch(int argc, char** argv) {
     using namespace tessara::cli;
     if (argc < 2) {
         std::fputs(kUsage, stderr);
@@ -42,15 +61,34 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        WriteOut(kUsage, sizeof kUsage - 1);
         return kExitOk;
     }
-    if (command == "--version") {
-        std::printf("tessara-cli %s\n", TESSARA_VERSION);
+    if (command == "--version" || command == "-V") {
+        WriteOut(std::string("tessara-cli ") + TESSARA_VERSION + "\n");
         return kExitOk;
     }
-    if (command == "compare") return RunCompareCommand(argc - 2, argv + 2);
-    if (command == "similar") return RunSimilarCommand(argc - 2, argv + 2);
-    if (command == "exif") return RunExifCommand(argc - 2, argv + 2);
-    return Fail(kExitUsage, "unknown command '" + command + "' (see tessara-cli --help)");
+    int (*run)(int, char**) = nullptr;
+    if (command == "compare") run = RunCompareCommand;
+    else if (command == "similar") run = RunSimilarCommand;
+    else if (command == "exif") run = RunExifCommand;
+    else if (command == "plugins") run = RunPluginsCommand;
+    else return Fail(kExitUsage, "unknown command '" + command + "' (see tessara-cli --help)");
+    const int rc = run(argc - 1, argv + 1);
+    return rc == kExitHelpShown ? kExitOk : rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::set_terminate(OnTerminate);
+    tessara::cli::InstallInterruptHandlers();
+    int rc;
+    try {
+        rc = Dispatch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+    tessara::cli::CloseOut();
+    return rc;
 }

@@ -125,17 +125,23 @@ int CSusiePlugin::Info(int infono, int buflen, std::string& text) const {
     return r;
 }
 
-bool CSusiePlugin::LoadPlugin(const std::string& path) {
+bool CSusiePlugin::LoadPlugin(const std::string& path, std::string* why) {
     Unload();
     if (path.empty()) return false;
     ::dlerror();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        ::dlerror();
+        const char* error = ::dlerror();
+        if (why) {
+            *why = error ? error : "cannot be loaded";
+            // dlerror names the file first; the caller knows it.
+            if (why->rfind(path + ": ", 0) == 0) why->erase(0, path.size() + 2);
+        }
         return false;
     }
     auto info = Lookup<spi_get_plugin_info_fn>(handle, "GetPluginInfo");
     if (!info) {
+        if (why) *why = "no GetPluginInfo entry point";
         ::dlclose(handle);
         return false;
     }
@@ -199,6 +205,8 @@ bool CSusiePlugin::GetFormat(int k, std::string& description, std::string& exten
 
 int CSusieHost::OnPluginAdded(const std::string&, const std::string&, int) { return 1; }
 
+void CSusieHost::OnPluginRefused(const std::string&, const std::string&) {}
+
 int CSusieHost::LoadPlugins(const std::string& folder) {
     if (folder.empty() || folder[0] != '/') return 0;
     std::string dir = folder;
@@ -212,15 +220,27 @@ int CSusieHost::LoadPlugins(const std::string& folder) {
         if (!HasSpiSuffix(e->d_name)) continue;
         const std::string path = dir + e->d_name;
         // dlopen would block on a FIFO; directories and devices are no plug-ins.
-        if (!IsRegularFile(path)) continue;
+        if (!IsRegularFile(path)) {
+            OnPluginRefused(path, "not a regular file");
+            continue;
+        }
         CSusiePlugin plugin;
-        if (!plugin.LoadPlugin(path)) continue;
+        std::string why;
+        if (!plugin.LoadPlugin(path, &why)) {
+            OnPluginRefused(path, why);
+            continue;
+        }
         const unsigned kind = plugin.type & m_typeMask;
-        if (kind == 0 || kind == 128) continue;
-        bool duplicate = false;
-        for (std::size_t i = 0; i < oldSize && !duplicate; ++i)
-            duplicate = EqualsNoCase(m_plugins[i].fileName, plugin.fileName);
-        if (duplicate) continue;
+        if (kind == 0 || kind == 128) {
+            OnPluginRefused(path, "not an image import plug-in");
+            continue;
+        }
+        std::size_t earlier = 0;
+        while (earlier < oldSize && !EqualsNoCase(m_plugins[earlier].fileName, plugin.fileName)) ++earlier;
+        if (earlier < oldSize) {
+            OnPluginRefused(path, "the same name as " + m_plugins[earlier].fullPath + ", loaded before");
+            continue;
+        }
         const int index = static_cast<int>(m_plugins.size()) + 1;
         const std::string name = plugin.fileName;
         m_plugins.push_back(std::move(plugin));

@@ -23,8 +23,9 @@ public:
     CSusiePlugin& operator=(CSusiePlugin&& o) noexcept;
 
     // Loads the shared object at path (unloading whatever the record held).
-    // Fails when it cannot be loaded or does not export GetPluginInfo.
-    bool LoadPlugin(const std::string& path);
+    // Fails when it cannot be loaded or does not export GetPluginInfo; then
+    // *why, when given, says which.
+    bool LoadPlugin(const std::string& path, std::string* why = nullptr);
     // Frees the module and empties the record.
     void Unload();
 
@@ -96,6 +97,8 @@ public:
 
     // Called once for each plug-in accepted while loading (index = slot + 1).
     virtual int OnPluginAdded(const std::string& fileName, const std::string& text, int index);
+    // Called once for each "*.spi" file of a folder that was not accepted.
+    virtual void OnPluginRefused(const std::string& path, const std::string& reason);
 
     const std::vector<CSusiePlugin>& Plugins() const { return m_plugins; }
     std::vector<CSusiePlugin>& Plugins() { return m_plugins; }

@@ -1,0 +1,61 @@
+// Writing the records of tessara-cli: escaping of names for TSV and JSON,
+// NUL-terminated fields, and checked writes to stdout.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tessara::cli {
+
+enum class OutputFormat { Tsv, Json };
+
+// Writes to stdout. A write error prints "tessara-cli: cannot write the
+// output: REASON" and ends the process with status 1; a closed pipe ends it
+// quietly.
+void WriteOut(const char* data, std::size_t size);
+inline void WriteOut(const std::string& text) { WriteOut(text.data(), text.size()); }
+// Flushes and closes stdout, with the same handling of errors.
+void CloseOut();
+
+// A path or text field of a TSV line: backslash, tab, newline and carriage
+// return become \\, \t, \n and \r; every other byte is kept.
+void AppendTsvField(std::string& out, const std::string& text);
+
+// A JSON string literal, always valid UTF-8: each byte that is not part of
+// a valid UTF-8 sequence becomes U+FFFD; control characters are escaped.
+std::string JsonString(const std::string& text);
+// Whether text is valid UTF-8.
+bool IsValidUtf8(const std::string& text);
+std::string Base64(const std::string& bytes);
+// `"name": "text"`, followed by `, "name_base64": "..."` with the exact
+// bytes when text is not valid UTF-8.
+std::string JsonMember(const char* name, const std::string& text);
+
+// Builds one record of the TSV output, or of the NUL-separated output
+// (every field ends with a NUL, fields raw).
+class Record {
+public:
+    explicit Record(std::string& out, bool nul) : m_out(out), m_nul(nul) {}
+    void Field(const std::string& text) {
+        Separate();
+        if (m_nul) m_out += text;
+        else AppendTsvField(m_out, text);
+    }
+    // Closes the record.
+    void End() { m_out += m_nul ? '\0' : '\n'; }
+
+private:
+    void Separate() {
+        if (m_nul) {
+            if (m_started) m_out += '\0';
+        } else if (m_started) {
+            m_out += '\t';
+        }
+        m_started = true;
+    }
+    std::string& m_out;
+    bool m_nul;
+    bool m_started = false;
+};
+
+}  // namespace tessara::cli
