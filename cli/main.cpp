@@ -34,19 +34,15 @@ const char kUsage[] =
     "Rates are in hundredths of a percent (0..10000). Exit status: 0 success,\n"
     "1 run-time error, 2 usage error; 128 + the signal after SIGINT or SIGTERM.\n";
 
-[[noreturn]] void OutOfMemory() {
-    std::fputs("tessara-cli: out of memory\n", stderr);
-    std::_Exit(tessara::cli::kExitRunError);
-}
-
-// An allocation that fails on any thread ends the command with a message
+// An allocation that fails, on any thread, ends the command with a message
 // rather than an abort.
 [[noreturn]] void OnTerminate() {
     if (std::exception_ptr e = std::current_exception()) {
         try {
             std::rethrow_exception(e);
         } catch (const std::bad_alloc&) {
-            OutOfMemory();
+            std::fputs("tessara-cli: out of memory\n", stderr);
+            std::_Exit(tessara::cli::kExitRunError);
         } catch (...) {
         }
     }
@@ -83,12 +79,7 @@ int Dispatch(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::set_terminate(OnTerminate);
     tessara::cli::InstallInterruptHandlers();
-    int rc;
-    try {
-        rc = Dispatch(argc, argv);
-    } catch (const std::bad_alloc&) {
-        OutOfMemory();
-    }
+    const int rc = Dispatch(argc, argv);
     tessara::cli::CloseOut();
     return rc;
 }

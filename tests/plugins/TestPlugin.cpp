@@ -5,6 +5,7 @@
 //   exactly as the bitmap holds them (bottom-up, or top-down with flag 2).
 // Flags: 1 hand over only the n palette entries, 2 top-down (negative
 // height), 4 bits block one byte short, 8 report success without bits.
+// TEST_STALL: GetPicture never returns.
 // A "PADT" file is accepted only when it is 100 bytes: 0xAB x 96 after the
 // magic and zeros after that in the head.
 #include <fcntl.h>
@@ -96,6 +97,10 @@ SPI_EXPORT int32_t GetPictureInfo(const char* buf, int64_t len, uint32_t, spi_pi
 #ifndef TEST_NO_GETPICTURE
 SPI_EXPORT int32_t GetPicture(const char* buf, int64_t len, uint32_t, spi_hlocal* pHBInfo, spi_hlocal* pHBm,
                               spi_progress_callback, intptr_t) {
+#ifdef TEST_STALL
+    // A decoder that never returns, as one stuck on a device would.
+    for (;;) ::pause();
+#endif
     std::vector<uint8_t> f;
     if (!ReadFrom(buf, len, f) || f.size() < 4) return SPI_NOT_SUPPORTED;
     if (std::memcmp(f.data(), "PADT", 4) == 0) {
