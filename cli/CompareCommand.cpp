@@ -1,11 +1,16 @@
 // tessara-cli compare / similar: a comparison run on the core alone.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -192,16 +197,46 @@ int ParseRunOptions(int argc, char** argv, const std::string& help, RunOptions& 
     });
 }
 
-void ReportSkipped(const CMatchEngine& engine) {
+// Why a file was not decoded, as far as the file itself tells.
+std::string SkipReason(const std::string& path) {
+    const auto systemError = [] {
+        std::string text = std::strerror(errno);
+        if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return systemError();
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return systemError();
+    unsigned char head[2] = {};
+    const ssize_t n = ::read(fd, head, sizeof head);
+    const std::string error = n < 0 ? systemError() : std::string();
+    ::close(fd);
+    if (n < 0) return error;
+    if (n == 0) return "an empty file";
+    if (n == 2 && head[0] == 0xFF && head[1] == 0xD8) return "a damaged JPEG, or one over the pixel limit";
+    return "not a picture any decoder accepts, or damaged";
+}
+
+// Under --verbose each file that was not decoded, with the reason; else
+// their number, when there are any.
+void ReportSkipped(const CMatchEngine& engine, const CommonOptions& options) {
     const std::set<std::string> decoded(engine.m_decodedNames.begin(), engine.m_decodedNames.end());
+    std::size_t skipped = 0;
     std::string line;
     for (const std::string& path : engine.m_inputFiles) {
         if (decoded.count(path)) continue;
-        line = "skipped (not decodable): ";
+        ++skipped;
+        if (!options.verbose) continue;
+        line = "skipped (" + SkipReason(path) + "): ";
         AppendTsvField(line, path);
         line += '\n';
         std::fputs(line.c_str(), stderr);
     }
+    if (!options.verbose && !options.quiet && skipped > 0)
+        std::fprintf(stderr, "tessara-cli: %zu of %zu files could not be decoded (--verbose names them)\n", skipped,
+                     engine.m_inputFiles.size());
 }
 
 void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarget& target) {
@@ -224,7 +259,7 @@ bool Run(CMatchEngine& engine, const RunOptions& options) {
     const int finished = engine.RunComparison();
     WatchCancelFlag(nullptr);
     if (!finished || InterruptSignal() != 0) return false;
-    if (options.common.verbose) ReportSkipped(engine);
+    ReportSkipped(engine, options.common);
     return true;
 }
 

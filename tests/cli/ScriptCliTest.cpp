@@ -246,6 +246,24 @@ TEST_F(ScriptCli, PathsFromStdinAndFilesAsGiven) {
     EXPECT_EQ(std::count(exif.out.begin(), exif.out.end(), '\n'), 2) << exif.out;
 }
 
+TEST_F(ScriptCli, SkippedFilesAreCountedOrNamedWithTheReason) {
+    test::WriteGreyJpeg(images.File("good.jpg"), 12, 9, 100);
+    test::WriteFile(images.File("empty.jpg"), {});
+    test::WriteFile(images.File("cut.jpg"), {0xFF, 0xD8, 0xFF});
+    test::WriteFile(images.File("text.jpg"), {'h', 'i'});
+    const std::string dir = Quote(images.Path());
+    Result quiet = Shell(Cli() + " compare " + dir, scratch);
+    EXPECT_EQ(quiet.err, "tessara-cli: 3 of 4 files could not be decoded (--verbose names them)\n");
+    EXPECT_EQ(Shell(Cli() + " compare -q " + dir, scratch).err, "");
+    Result verbose = Shell(Cli() + " compare -v " + dir, scratch);
+    for (const std::string& line : {"skipped (an empty file): " + images.File("empty.jpg") + "\n",
+                                    "skipped (a damaged JPEG, or one over the pixel limit): " + images.File("cut.jpg") + "\n",
+                                    "skipped (not a picture any decoder accepts, or damaged): " + images.File("text.jpg") +
+                                        "\n"})
+        EXPECT_NE(verbose.err.find(line), std::string::npos) << line << verbose.err;
+    EXPECT_EQ(verbose.err.find("good.jpg"), std::string::npos) << verbose.err;
+}
+
 TEST_F(ScriptCli, WriteErrorsFailAndClosedPipesEndQuietly) {
     for (int k = 0; k < 40; ++k) test::WriteGreyJpeg(images.File("img" + std::to_string(k) + ".jpg"), 12, 9, 100);
     const std::string dir = Quote(images.Path());
