@@ -332,19 +332,26 @@ TEST_F(PluginCli, SignalsEndARunWhoseDecoderIsStuck) {
     AddPlugin(TESSARA_STALL_SPI, "stall.spi");
     test::WriteFile(images.File("x.tst"), {'T', 'S', 'T', 'P', 24, 0, 1, 0, 1, 0, 0, 0, 1, 2, 3, 0});
     const std::string data = "XDG_DATA_HOME=" + this->data.Path();
+    const std::string markFile = scratch.File("stalled");
+    const std::string mark = "TEST_STALL_MARK=" + markFile;
     const std::string folder = images.Path();
     for (const auto& [sig, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        std::remove(markFile.c_str());
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::putenv(const_cast<char*>(data.c_str()));
+            ::putenv(const_cast<char*>(mark.c_str()));
             std::freopen("/dev/null", "w", stdout);
             // The test runner may have SIGINT ignored; the CLI keeps an ignored one.
             ::signal(sig, SIG_DFL);
             ::execl(TESSARA_CLI, TESSARA_CLI, "compare", "--filter", "all", folder.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The signal comes once the decoder is stuck.
+        for (int k = 0; k < 1000 && !std::filesystem::exists(markFile); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(std::filesystem::exists(markFile)) << "the decoder was reached";
         ::kill(pid, sig);
         const auto start = std::chrono::steady_clock::now();
         int status = 0;

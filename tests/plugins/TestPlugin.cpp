@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -98,7 +99,9 @@ SPI_EXPORT int32_t GetPictureInfo(const char* buf, int64_t len, uint32_t, spi_pi
 SPI_EXPORT int32_t GetPicture(const char* buf, int64_t len, uint32_t, spi_hlocal* pHBInfo, spi_hlocal* pHBm,
                               spi_progress_callback, intptr_t) {
 #ifdef TEST_STALL
-    // A decoder that never returns, as one stuck on a device would.
+    // A decoder that never returns, as one stuck on a device would; it
+    // creates the file named by TEST_STALL_MARK once it is stuck.
+    if (const char* mark = std::getenv("TEST_STALL_MARK")) ::close(::open(mark, O_WRONLY | O_CREAT, 0644));
     for (;;) ::pause();
 #endif
     std::vector<uint8_t> f;
