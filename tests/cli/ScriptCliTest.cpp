@@ -81,10 +81,12 @@ bool Unescape(const std::string& field, std::string& out) {
 
 class ScriptCli : public ::testing::Test {
 protected:
-    // Names a script must get back exactly; all four images line up (10000).
+    // Names a script must get back exactly; all the images line up (10000).
     void MakeAwkwardNames() {
         names = {images.File("tab\there.jpg"), images.File("new\nline.jpg"), images.File("back\\slash\r.jpg"),
-                 images.File("latin\xE9\xFF.jpg")};
+                 images.File("latin\xE9\xFF.jpg"), images.File("\xE6\x97\xA5\xE6\x9C\xAC.jpg"),
+                 // Overlong, surrogate and cut-off sequences: each byte invalid.
+                 images.File("bad\xC0\xAF\xED\xA0\x80\xE2\x82.jpg")};
         for (const std::string& name : names) test::WriteGreyJpeg(name, 12, 9, 100);
     }
     test::TempDir images, scratch;
