@@ -299,23 +299,31 @@ class PluginCli : public ScriptCli {
 protected:
     std::string Env() { return "XDG_DATA_HOME=" + Quote(data.Path()) + " "; }
     std::string PluginFolder() { return data.File("tessara/plugins"); }
-    void AddPlugin(const std::string& from, const std::string& name) {
+    // A copy of one of the test plug-ins, under its own name or another.
+    void AddPlugin(const std::string& from, std::string name = "") {
         std::filesystem::create_directories(PluginFolder());
-        const auto bytes = test::ReadFile(from);
-        test::WriteFile(PluginFolder() + "/" + name, bytes);
+        test::WriteFile(PluginFolder() + "/" + (name.empty() ? from : name),
+                        test::ReadFile(std::string(TESSARA_TEST_SPI_DIR) + "/" + from));
     }
     test::TempDir data;
 };
 
 TEST_F(PluginCli, ListsFoldersPluginsAndRefusedFiles) {
-    AddPlugin(TESSARA_STALL_SPI, "stall.spi");
+    AddPlugin("stall.spi");
     test::WriteFile(PluginFolder() + "/junk.spi", {'n', 'o', 't', ' ', 'E', 'L', 'F'});
+    AddPlugin("archive.spi");
+    AddPlugin("noinfo.spi");
+    AddPlugin("stall.spi", "PNG.SPI");
+    std::filesystem::create_directory(PluginFolder() + "/folder.spi");
     Result r = Shell(Env() + Cli() + " plugins", scratch);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("folder\t" + PluginFolder() + "/\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("plugin\t"), std::string::npos) << "the bundled ones: " << r.out;
-    EXPECT_NE(r.out.find("stall.spi\t*.tst\t"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("refused\t" + PluginFolder() + "/junk.spi\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("plugin\t" + PluginFolder() + "/stall.spi\t*.tst\t"), std::string::npos) << r.out;
+    for (const char* refused : {"junk.spi\tfile too short\n", "archive.spi\tnot an image import plug-in\n",
+                                       "noinfo.spi\tno GetPluginInfo entry point\n", "folder.spi\tnot a regular file\n",
+                                       "PNG.SPI\tthe same name as "})
+        EXPECT_NE(r.out.find("refused\t" + PluginFolder() + "/" + refused), std::string::npos) << refused << r.out;
 
     // Under --verbose a run names each refused file once.
     Result run = Shell(Env() + Cli() + " compare -v " + Quote(images.Path()), scratch);
@@ -331,7 +339,7 @@ TEST_F(PluginCli, ListsFoldersPluginsAndRefusedFiles) {
 }
 
 TEST_F(PluginCli, SignalsEndARunWhoseDecoderIsStuck) {
-    AddPlugin(TESSARA_STALL_SPI, "stall.spi");
+    AddPlugin("stall.spi");
     test::WriteFile(images.File("x.tst"), {'T', 'S', 'T', 'P', 24, 0, 1, 0, 1, 0, 0, 0, 1, 2, 3, 0});
     const std::string data = "XDG_DATA_HOME=" + this->data.Path();
     const std::string markFile = scratch.File("stalled");
