@@ -320,11 +320,7 @@ int RunSimilarCommand(int argc, char** argv) {
     const std::string reference = options.common.positional.front();
     std::vector<std::string> folders(options.common.positional.begin() + 1, options.common.positional.end());
     if (int rc = ReadPathList(folders, options.common); rc != kExitOk) return rc;
-    if (const int fd = OpenInputFile(reference); fd >= 0) {
-        ::close(fd);
-    } else {
-        return Fail(kExitRunError, "cannot read reference image: " + reference);
-    }
+    if (!CanReadInputFile(reference)) return Fail(kExitRunError, "cannot read reference image: " + reference);
 
     CMatchEngine engine;
     std::string error;

@@ -2,6 +2,7 @@
 // not plain, write errors and signals.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,7 @@ TEST_F(ScriptCli, OptionForms) {
     test::WriteGreyJpeg(images.File("sub/c.jpg"), 12, 9, 100);
     const std::string dir = Quote(images.Path());
     const Result base = Shell(Cli() + " compare --threshold 70 --recursive --verbose " + dir, scratch);
+    ASSERT_EQ(::mkfifo(images.File("fifo").c_str(), 0600), 0);
     ASSERT_EQ(base.code, 0) << base.err;
     ASSERT_NE(base.out.find("c.jpg"), std::string::npos) << base.out;
     // Same run, spelled every way getopt_long allows.
@@ -202,6 +204,7 @@ TEST_F(ScriptCli, OptionForms) {
         {"exif --search make", 2, "needs a TEXT"},
         {"exif --date 2020-01-01", 2, "needs FROM and TO"},
         {"compare /dev/null", 1, "not a folder: /dev/null"},
+        {"similar " + Quote(images.File("fifo")) + " " + dir, 1, "cannot read reference image"},
         {"compare - " + dir, 2, "must be the only"},
     };
     for (const Case& c : cases) {
