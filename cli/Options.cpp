@@ -41,9 +41,10 @@ std::string LongOptionProblem(const std::string& text, const option* table) {
 
 const char kRunOptionsHelp[] =
     "  -j, --jobs=N       threads for decoding and comparing (default: every core)\n"
-    "  -v, --verbose      name on stderr each file that could not be decoded and\n"
-    "                     each plug-in file that was refused\n"
-    "  -q, --quiet        no progress bar on a terminal\n";
+    "  -v, --verbose      name on stderr each file that could not be decoded, with\n"
+    "                     the reason, and each plug-in file that was refused\n"
+    "                     (without it, only their number)\n"
+    "  -q, --quiet        no progress bar on a terminal, no number of skipped files\n";
 
 const char kCommonOptionsHelp[] =
     "  -r, --recursive    walk subfolders too\n"
