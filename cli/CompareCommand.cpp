@@ -112,10 +112,10 @@ public:
             if (!text.empty()) text += ",\n";
             text += "  {";
             if (source) {
-                text += JsonMember("source", *source);
+                AppendJsonMember(text, "source", *source);
                 text += ", ";
             }
-            text += JsonMember("candidate", candidate);
+            AppendJsonMember(text, "candidate", candidate);
             text += ", \"rate\": ";
             text.append(number, end);
             text += "}";

@@ -60,8 +60,10 @@ void CloseOut() {
 void AppendTsvField(std::string& out, const std::string& text) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) > '\r' && c != '\\') continue;
         const char* escape;
-        switch (text[i]) {
+        switch (c) {
         case '\\': escape = "\\\\"; break;
         case '\t': escape = "\\t"; break;
         case '\n': escape = "\\n"; break;
@@ -75,31 +77,23 @@ void AppendTsvField(std::string& out, const std::string& text) {
     out.append(text, start, std::string::npos);
 }
 
-bool IsValidUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = Utf8Length(text, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
+bool AppendJsonString(std::string& out, const std::string& text) {
+    bool valid = true;
+    out += '"';
+    std::size_t start = 0;  // of the bytes not yet appended, all kept as they are
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t n = Utf8Length(text, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             ++i;
             continue;
         }
-        if (n > 1) {
-            out.append(text, i, n);
-            i += n;
-            continue;
+        if (c >= 0x80) {
+            if (const std::size_t n = Utf8Length(text, i)) {
+                i += n;
+                continue;
+            }
         }
-        ++i;
+        out.append(text, start, i - start);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -112,11 +106,21 @@ std::string JsonString(const std::string& text) {
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
             } else {
-                out += static_cast<char>(c);
+                out += "\xEF\xBF\xBD";
+                valid = false;
             }
         }
+        start = ++i;
     }
-    return out + "\"";
+    out.append(text, start, std::string::npos);
+    out += '"';
+    return valid;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 std::string Base64(const std::string& bytes) {
@@ -144,18 +148,21 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-std::string JsonMember(const char* name, const std::string& text) {
-    std::string out = "\"";
+void AppendJsonMember(std::string& out, const char* name, const std::string& text) {
+    out += '"';
     out += name;
     out += "\": ";
-    out += JsonString(text);
-    if (!IsValidUtf8(text)) {
-        out += ", \"";
-        out += name;
-        out += "_base64\": \"";
-        out += Base64(text);
-        out += '"';
-    }
+    if (AppendJsonString(out, text)) return;
+    out += ", \"";
+    out += name;
+    out += "_base64\": \"";
+    out += Base64(text);
+    out += '"';
+}
+
+std::string JsonMember(const char* name, const std::string& text) {
+    std::string out;
+    AppendJsonMember(out, name, text);
     return out;
 }
 

@@ -21,14 +21,15 @@ void CloseOut();
 // return become \\, \t, \n and \r; every other byte is kept.
 void AppendTsvField(std::string& out, const std::string& text);
 
-// A JSON string literal, always valid UTF-8: each byte that is not part of
-// a valid UTF-8 sequence becomes U+FFFD; control characters are escaped.
+// Appends a JSON string literal, always valid UTF-8: each byte that is not
+// part of a valid UTF-8 sequence becomes U+FFFD; control characters are
+// escaped. Returns whether text was valid UTF-8.
+bool AppendJsonString(std::string& out, const std::string& text);
 std::string JsonString(const std::string& text);
-// Whether text is valid UTF-8.
-bool IsValidUtf8(const std::string& text);
 std::string Base64(const std::string& bytes);
-// `"name": "text"`, followed by `, "name_base64": "..."` with the exact
-// bytes when text is not valid UTF-8.
+// Appends `"name": "text"`, followed by `, "name_base64": "..."` with the
+// exact bytes when text is not valid UTF-8.
+void AppendJsonMember(std::string& out, const char* name, const std::string& text);
 std::string JsonMember(const char* name, const std::string& text);
 
 // Builds one record of the TSV output, or of the NUL-separated output
