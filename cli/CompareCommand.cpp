@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <set>
 #include <string>
@@ -22,6 +23,9 @@
 #include "cli/Output.h"
 #include "cli/Plugins.h"
 #include "engine/MatchEngine.h"
+#include "imageio/ImageTool.h"
+#include "imageio/SusieHost.h"
+#include "platform/Paths.h"
 #include "engine/Signature.h"
 #include "platform/InputFile.h"
 #include "platform/Threads.h"
@@ -197,39 +201,60 @@ int ParseRunOptions(int argc, char** argv, const std::string& help, RunOptions& 
     });
 }
 
-// Why a file was not decoded, as far as the file itself tells.
-std::string SkipReason(const std::string& path) {
-    const auto systemError = [] {
+// Tells why a file was not decoded: from the file itself, and for a file
+// that is no JPEG from what the plug-ins (loaded on first need) say of it.
+class SkipReasons {
+public:
+    std::string Of(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return SystemError();
+        if (!S_ISREG(st.st_mode)) return "not a regular file";
+        const int fd = OpenInputFile(path);
+        if (fd < 0) return SystemError();
+        // The head as the plug-in host hands it over: zero-padded.
+        std::vector<unsigned char> head(CSusieHost::kHeadSize, 0);
+        const ssize_t n = ::read(fd, head.data(), head.size());
+        const std::string error = n < 0 ? SystemError() : std::string();
+        ::close(fd);
+        if (n < 0) return error;
+        if (n == 0) return "an empty file";
+        if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) return "a damaged JPEG, or one over the pixel limit";
+        if (!m_host) {
+            m_host = std::make_unique<CSusieHost>();
+            for (const std::string& folder : GetPluginFolders()) m_host->LoadPlugins(folder);
+        }
+        for (const CSusiePlugin& p : m_host->Plugins()) {
+            if (!p.IsSupported || p.IsSupported(path.c_str(), head.data()) != 1) continue;
+            spi_picture_info info {};
+            if (p.GetPictureInfo && p.GetPictureInfo(path.c_str(), 0, 0, &info) == 0 &&
+                static_cast<long long>(info.width) * info.height > kMaxDecodePixels)
+                return "over the pixel limit: " + std::to_string(info.width) + " x " + std::to_string(info.height);
+            return "damaged; " + p.fileName + " reads its format";
+        }
+        return "not a picture any decoder accepts";
+    }
+
+private:
+    static std::string SystemError() {
         std::string text = std::strerror(errno);
         if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
         return text;
-    };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return systemError();
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return systemError();
-    unsigned char head[2] = {};
-    const ssize_t n = ::read(fd, head, sizeof head);
-    const std::string error = n < 0 ? systemError() : std::string();
-    ::close(fd);
-    if (n < 0) return error;
-    if (n == 0) return "an empty file";
-    if (n == 2 && head[0] == 0xFF && head[1] == 0xD8) return "a damaged JPEG, or one over the pixel limit";
-    return "not a picture any decoder accepts, or damaged";
-}
+    }
+    std::unique_ptr<CSusieHost> m_host;
+};
 
 // Under --verbose each file that was not decoded, with the reason; else
 // their number, when there are any.
 void ReportSkipped(const CMatchEngine& engine, const CommonOptions& options) {
     const std::set<std::string> decoded(engine.m_decodedNames.begin(), engine.m_decodedNames.end());
     std::size_t skipped = 0;
+    SkipReasons reasons;
     std::string line;
     for (const std::string& path : engine.m_inputFiles) {
         if (decoded.count(path)) continue;
         ++skipped;
         if (!options.verbose) continue;
-        line = "skipped (" + SkipReason(path) + "): ";
+        line = "skipped (" + reasons.Of(path) + "): ";
         AppendTsvField(line, path);
         line += '\n';
         std::fputs(line.c_str(), stderr);

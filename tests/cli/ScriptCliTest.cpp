@@ -263,7 +263,7 @@ TEST_F(ScriptCli, SkippedFilesAreCountedOrNamedWithTheReason) {
     Result verbose = Shell(Cli() + " compare -v " + dir, scratch);
     for (const std::string& line : {"skipped (an empty file): " + images.File("empty.jpg") + "\n",
                                     "skipped (a damaged JPEG, or one over the pixel limit): " + images.File("cut.jpg") + "\n",
-                                    "skipped (not a picture any decoder accepts, or damaged): " + images.File("text.jpg") +
+                                    "skipped (not a picture any decoder accepts): " + images.File("text.jpg") +
                                         "\n"})
         EXPECT_NE(verbose.err.find(line), std::string::npos) << line << verbose.err;
     EXPECT_EQ(verbose.err.find("good.jpg"), std::string::npos) << verbose.err;
@@ -339,6 +339,18 @@ TEST_F(PluginCli, ListsFoldersPluginsAndRefusedFiles) {
     Result relative = Shell("cd " + Quote(data.Path()) + " && XDG_DATA_HOME=. " + Cli() + " plugins", scratch);
     EXPECT_NE(relative.out.find("folder\t./tessara/plugins/\ta relative path\n"), std::string::npos) << relative.out;
     EXPECT_EQ(relative.out.find("stall.spi"), std::string::npos) << relative.out;
+}
+
+TEST_F(PluginCli, SkippedFilesSayWhatThePluginsMakeOfThem) {
+    AddPlugin("mark1.spi");
+    // 24-bit TSTP headers: 32767 x 32767 pixels, and 4 x 4 without the rows.
+    test::WriteFile(images.File("huge.tst"), {'T', 'S', 'T', 'P', 24, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0});
+    test::WriteFile(images.File("cut.tst"), {'T', 'S', 'T', 'P', 24, 0, 4, 0, 4, 0, 0, 0});
+    Result r = Shell(Env() + Cli() + " compare -v --filter all " + Quote(images.Path()), scratch);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& line : {"skipped (over the pixel limit: 32767 x 32767): " + images.File("huge.tst") + "\n",
+                                    "skipped (damaged; mark1.spi reads its format): " + images.File("cut.tst") + "\n"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
 }
 
 TEST_F(PluginCli, SignalsEndARunWhoseDecoderIsStuck) {
