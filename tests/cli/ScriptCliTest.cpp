@@ -269,6 +269,21 @@ TEST_F(ScriptCli, SkippedFilesAreCountedOrNamedWithTheReason) {
     EXPECT_EQ(verbose.err.find("good.jpg"), std::string::npos) << verbose.err;
 }
 
+TEST_F(ScriptCli, ProgressBarOnlyOnATerminal) {
+    if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    test::WriteGreyJpeg(images.File("a.jpg"), 12, 9, 100);
+    test::WriteGreyJpeg(images.File("b.jpg"), 12, 9, 100);
+    const std::string run = Cli() + " compare " + Quote(images.Path()) + " >/dev/null";
+    // script(1) gives the command a terminal and copies what it writes there.
+    const auto onTerminal = [&](const std::string& options) {
+        return Shell("script -qec " + Quote(run + options) + " /dev/null", scratch).out;
+    };
+    EXPECT_NE(onTerminal("").find("examining  [####################....................] 1/2"), std::string::npos);
+    EXPECT_EQ(onTerminal(" -q"), "");
+    EXPECT_EQ(onTerminal(" -0"), "");
+    EXPECT_EQ(Shell(run, scratch).err, "") << "stderr is no terminal";
+}
+
 TEST_F(ScriptCli, WriteErrorsFailAndClosedPipesEndQuietly) {
     for (int k = 0; k < 40; ++k) test::WriteGreyJpeg(images.File("img" + std::to_string(k) + ".jpg"), 12, 9, 100);
     const std::string dir = Quote(images.Path());
