@@ -50,7 +50,7 @@ const char kCommonOptionsHelp[] =
     "  -r, --recursive    walk subfolders too\n"
     "  -f, --filter=F     ext:EXT (default ext:jpg), all, or exclude:EXT\n"
     "      --format=F     tsv (default) or json\n"
-    "  -0, --null         end every output field with a NUL instead of a tab or\n"
+    "  -0, --null         end every TSV field with a NUL instead of a tab or\n"
     "                     newline, names raw; a '-' list is NUL-separated\n"
     "  -h, --help         this text\n"
     "\n"
