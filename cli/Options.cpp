@@ -177,7 +177,8 @@ int ReadPathList(std::vector<std::string>& paths, const CommonOptions& options) 
     }
     const int error = errno;
     std::free(line);
-    if (std::ferror(stdin)) {
+    // getdelim leaves the error flag alone when it runs out of memory.
+    if (std::ferror(stdin) || !std::feof(stdin)) {
         if (error == ENOMEM) throw std::bad_alloc();
         return Fail(kExitRunError, std::string("cannot read the paths from stdin: ") + std::strerror(error));
     }
@@ -213,10 +214,15 @@ bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions
 
 void ReportWalk(const WalkReport& report, bool verbose) {
     if (verbose) {
-        for (const std::string& path : report.unreadableFolders)
-            std::fprintf(stderr, "skipped (unreadable folder): %s\n", path.c_str());
-        for (const std::string& path : report.skippedEntries)
-            std::fprintf(stderr, "skipped (not a regular file): %s\n", path.c_str());
+        std::string line;
+        const auto name = [&line](const char* what, const std::string& path) {
+            line = what;
+            AppendTsvField(line, path);
+            line += '\n';
+            std::fputs(line.c_str(), stderr);
+        };
+        for (const std::string& path : report.unreadableFolders) name("skipped (unreadable folder): ", path);
+        for (const std::string& path : report.skippedEntries) name("skipped (not a regular file): ", path);
     } else if (const std::size_t n = report.unreadableFolders.size(); n > 0) {
         std::fprintf(stderr, "tessara-cli: warning: %zu %s could not be read (--verbose names them)\n", n,
                      n == 1 ? "folder" : "folders");

@@ -89,9 +89,11 @@ protected:
                  // Overlong, surrogate and cut-off sequences: each byte invalid.
                  images.File("bad\xC0\xAF\xED\xA0\x80\xE2\x82.jpg")};
         for (const std::string& name : names) test::WriteGreyJpeg(name, 12, 9, 100);
+        test::WriteGreyJpeg(reference, 12, 9, 100);
     }
     test::TempDir images, scratch;
     std::vector<std::string> names;
+    const std::string reference = scratch.File("reference.jpg");  // for similar, outside the folder
 };
 
 TEST_F(ScriptCli, TsvAndNulOutputSplitBackToTheExactNames) {
@@ -101,7 +103,7 @@ TEST_F(ScriptCli, TsvAndNulOutputSplitBackToTheExactNames) {
         std::string args;
         int fields;  // per record
     };
-    for (const Case& c : std::vector<Case>{{"compare -t0 ", 3}, {"similar " + Quote(names[0]) + " ", 2},
+    for (const Case& c : std::vector<Case>{{"compare -t0 ", 3}, {"similar " + Quote(reference) + " ", 2},
                                            {"exif ", 10}}) {
         const std::string command = Cli() + " " + c.args + Quote(images.Path());
         Result tsv = Shell(command, scratch);
@@ -157,7 +159,7 @@ TEST_F(ScriptCli, JsonIsStrictUtf8AndKeepsTheBytesInBase64) {
         std::string args, key;
     };
     for (const Case& c : std::vector<Case>{{"compare -t0", "source"}, {"compare -t0", "candidate"},
-                                           {"similar " + Quote(names[0]), "candidate"}, {"exif", "path"}}) {
+                                           {"similar " + Quote(reference), "candidate"}, {"exif", "path"}}) {
         Result r = Shell(Cli() + " " + c.args + " --format json " + Quote(images.Path()) + " | python3 -c " + check +
                              " " + c.key,
                          scratch);
@@ -303,11 +305,9 @@ TEST_F(ScriptCli, WriteErrorsFailAndClosedPipesEndQuietly) {
     }
 }
 
-TEST_F(ScriptCli, RunOutOfMemoryIsAnError) {
-    // A list of 300000 paths needs about a gigabyte of signature rows.
-    test::WriteFile(images.File("x"), {'x'});
-    Result r = Shell("ulimit -v 400000; yes " + Quote(images.File("x")) + " | head -n 300000 | " + Cli() + " compare -j1 -",
-                     scratch);
+TEST_F(ScriptCli, OutOfMemoryIsAnError) {
+    // A path list of one 600 MB line cannot be held in 400 MB.
+    Result r = Shell("ulimit -v 400000; head -c 600000000 /dev/zero | tr '\\0' a | " + Cli() + " compare -", scratch);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "tessara-cli: out of memory\n");
 }
