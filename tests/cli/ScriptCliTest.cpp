@@ -235,6 +235,8 @@ TEST_F(ScriptCli, PathsFromStdinAndFilesAsGiven) {
     for (const Case& c : std::vector<Case>{
              {Cli() + " compare " + a + " " + b, pairs},
              {Cli() + " compare " + b + " " + a, reversed},
+             // A file named and then met again in its folder is one image.
+             {Cli() + " compare " + a + " " + a + " " + Quote(images.Path()), pairs},
              {"printf '%s\\n' " + a + " " + b + " | " + Cli() + " compare -", pairs},
              {"printf '%s\\0' " + b + " " + a + " | " + Cli() + " compare -0 - | tr '\\0' '\\t'",
               std::string(images.File("b b.jpg")) + "\t" + images.File("a.jpg") + "\t10000\t" + images.File("a.jpg") +
