@@ -167,7 +167,7 @@ const std::string kCompareHelp = std::string(
     "\n"
     "  -t, --threshold=N  match threshold in whole percent, 0..100 (default 80)\n"
     "      --shape        add the shape features to the signatures\n") +
-    kRunOptionsHelp + kCommonOptionsHelp;
+    kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp;
 
 const std::string kSimilarHelp = std::string(
     "Usage: tessara-cli similar [OPTION]... REFERENCE PATH...\n"
@@ -178,7 +178,7 @@ const std::string kSimilarHelp = std::string(
     "\n"
     "  -t, --threshold=N  list only rates of at least N percent, 0..100 (default 0)\n"
     "      --shape        add the shape features to the signatures\n") +
-    kRunOptionsHelp + kCommonOptionsHelp;
+    kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp;
 
 struct RunOptions {
     CommonOptions common;

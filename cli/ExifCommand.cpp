@@ -44,7 +44,7 @@ const std::string kExifUsage = std::string(
     "                              camera time); a bare FROM day starts at\n"
     "                              00:00:00, a bare TO day ends at 23:59:59\n"
     "\n"
-    "Options:\n") + kCommonOptionsHelp;
+    "Options:\n") + kCommonOptionsHelp + kOutputHelp;
 
 struct ExifOptions {
     CommonOptions common;

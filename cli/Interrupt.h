@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT and SIGTERM in tessara-cli: the first signal asks the run to stop
 // and ends the process a second later if it has not ended by then; a second
 // signal ends it at once. Either way the status is 128 + the signal.

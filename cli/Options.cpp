@@ -52,7 +52,9 @@ const char kCommonOptionsHelp[] =
     "      --format=F     tsv (default) or json\n"
     "  -0, --null         end every TSV field with a NUL instead of a tab or\n"
     "                     newline, names raw; a '-' list is NUL-separated\n"
-    "  -h, --help         this text\n"
+    "  -h, --help         this text\n";
+
+const char kOutputHelp[] =
     "\n"
     "In TSV a backslash, tab, newline or carriage return in a name is written as\n"
     "\\\\, \\t, \\n or \\r. JSON is UTF-8: a name that is not writes each invalid byte\n"

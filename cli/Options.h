@@ -31,9 +31,10 @@ struct CommonOptions {
 };
 
 // Help lines of the shared options: those of the comparison commands, and
-// those of every command.
+// those of every command; then how names are written, and the exit status.
 extern const char kRunOptionsHelp[];
 extern const char kCommonOptionsHelp[];
+extern const char kOutputHelp[];
 
 // Parses argv (argv[0] is the command's name) with getopt_long: the shared
 // options, and the command's own ones (own, ownShort) through handle, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the records of tessara-cli: escaping of names for TSV and JSON,
 // NUL-terminated fields, and checked writes to stdout.
 #pragma once

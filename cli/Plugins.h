@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in folders and what loading them gives: `tessara-cli plugins`,
 // and the refused plug-in files named under --verbose.
 #pragma once

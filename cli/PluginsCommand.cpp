@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessara-cli plugins: the plug-in folders searched, the plug-ins loaded with
 // their formats, and the files refused with the reason.
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char kUsageHead[] =
     "Usage: tessara-cli COMMAND [OPTION]... ARGS...\n"
     "Finds look-alike pictures in folders.\n"
     "\n"
@@ -26,13 +26,27 @@ const char kUsage[] =
     "PATH is walked, a file is taken as it is, and a single PATH '-' reads the\n"
     "paths from stdin (one a line, or NUL-separated with -0). A file reached by\n"
     "several paths (links, overlapping folders) is one image, listed under the\n"
-    "first path met.\n"
+    "first path met. Rates are in hundredths of a percent (0..10000).\n"
     "\n"
-    "  -h, --help     this text\n"
     "  -V, --version  the program's version\n"
     "\n"
-    "Rates are in hundredths of a percent (0..10000). Exit status: 0 success,\n"
-    "1 run-time error, 2 usage error; 128 + the signal after SIGINT or SIGTERM.\n";
+    "Options of compare and similar:\n"
+    "  -t, --threshold=N  match threshold in whole percent, 0..100 (default 80 for\n"
+    "                     compare, 0 for similar)\n"
+    "      --shape        add the shape features to the signatures\n";
+
+const char kUsageExif[] =
+    "\n"
+    "Options of exif:\n"
+    "      --search KIND [TEXT]  files whose camera information meets a condition\n"
+    "      --date FROM TO        files taken from FROM to TO (see exif --help)\n"
+    "\n"
+    "Options of every command:\n";
+
+std::string Usage() {
+    using namespace tessara::cli;
+    return std::string(kUsageHead) + kRunOptionsHelp + kUsageExif + kCommonOptionsHelp + kOutputHelp;
+}
 
 // An allocation that fails, on any thread, ends the command with a message
 // rather than an abort.
@@ -52,12 +66,12 @@ const char kUsage[] =
 int Dispatch(int argc, char** argv) {
     using namespace tessara::cli;
     if (argc < 2) {
-        std::fputs(kUsage, stderr);
+        std::fputs(Usage().c_str(), stderr);
         return kExitUsage;
     }
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        WriteOut(kUsage, sizeof kUsage - 1);
+        WriteOut(Usage());
         return kExitOk;
     }
     if (command == "--version" || command == "-V") {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessara-cli as scripts use it: option forms, path lists, names that are
 // not plain, write errors and signals.
 #include <gtest/gtest.h>
