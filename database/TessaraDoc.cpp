@@ -437,18 +437,32 @@ void CTessaraDoc::StartWorker(std::function<int()> proc) {
     WorkerShare(Profile::GetProfileInt(kSettings, QStringLiteral("cpu"), 1), threads, niceness);
     m_engine.m_threads = threads;
     m_engine.m_niceness = niceness;
-    m_worker = std::make_unique<CWorker>(std::move(proc), niceness);
+    // The thread reports its own end; only then is it joined.
+    m_worker = std::make_unique<CWorker>(std::move(proc), niceness, [this] {
+        QMetaObject::invokeMethod(this, &CTessaraDoc::ReapWorkers, Qt::QueuedConnection);
+    });
     m_pWorker = m_worker.get();
 }
 
 void CTessaraDoc::WorkerFinished() {
     m_pWorker = nullptr;
     if (m_worker) m_finishing.push_back(std::move(m_worker));
-    // The worker is still inside its final send; join it once that returned.
-    QTimer::singleShot(0, this, [this] {
-        m_finishing.clear();
-        emit workerEnded();
-    });
+}
+
+void CTessaraDoc::ReapWorkers() {
+    // Called from the event loop after a thread has left its procedure. A
+    // worker still inside its final send (its receiver in a message box) is
+    // left alone: joining it here would wait for this very thread.
+    bool ended = false;
+    for (auto it = m_finishing.begin(); it != m_finishing.end();) {
+        if ((*it)->Finished()) {
+            it = m_finishing.erase(it);
+            ended = true;
+        } else {
+            ++it;
+        }
+    }
+    if (ended) emit workerEnded();
 }
 
 void CTessaraDoc::CancelWork() {

@@ -156,8 +156,9 @@ public:
     // Starts proc on a worker thread with the priority chosen in the system
     // settings; m_pWorker is set before the thread's first message.
     void StartWorker(std::function<int()> proc);
-    // Called by the receiver of the final message: clears m_pWorker; the
-    // thread is joined from the event loop, after the final send returned.
+    // Called by the receiver of the final message: clears m_pWorker. The
+    // thread is joined from the event loop once it has returned, and
+    // workerEnded is emitted then.
     void WorkerFinished();
     // Asks every running search to stop between two files.
     void CancelWork();
@@ -175,6 +176,7 @@ signals:
     void workerEnded();
 
 private:
+    void ReapWorkers();
     int LoadPreview(const std::string& path, bool candidate);
     void Broadcast(unsigned message, int code, void* data);
 

@@ -6,19 +6,21 @@
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "platform/Messages.h"
 
 namespace tessara {
 
-// Owns the thread of one run. The thread starts at construction; the
-// destructor joins it, so the owner destroys the object only after the
-// worker's final message (the document defers that to the event loop).
+// Owns the thread of one run. The thread starts at construction and calls
+// exited (on the worker thread) once proc has returned; the owner joins it
+// only after that, so the GUI thread never waits for a worker that may still
+// be sending. The destructor joins.
 class CWorker {
 public:
     // niceness > 0 lowers the thread's scheduling priority before proc runs.
-    explicit CWorker(std::function<int()> proc, int niceness = 0);
+    explicit CWorker(std::function<int()> proc, int niceness = 0, std::function<void()> exited = {});
     ~CWorker();
     CWorker(const CWorker&) = delete;
     CWorker& operator=(const CWorker&) = delete;
@@ -34,16 +36,21 @@ private:
 
 // A worker's message target: each Send runs the handler on the thread of the
 // context object and returns when it has run (a blocking queued call). A
-// send from the context's own thread calls the handler directly.
+// send from the context's own thread calls the handler directly. Once the
+// target is closed (its receiver is going away), a send whose handler has not
+// started returns 0 at once, and so does every later send.
 class CQtMessageTarget : public MessageTarget {
 public:
     using Handler = std::function<long(unsigned message, void* wParam, void* lParam)>;
-    CQtMessageTarget(QObject* context, Handler handler) : m_context(context), m_handler(std::move(handler)) {}
+    CQtMessageTarget(QObject* context, Handler handler);
+    ~CQtMessageTarget() override;
     long Send(unsigned message, void* wParam, void* lParam) override;
+    void Close();
 
 private:
+    struct State;
     QPointer<QObject> m_context;
-    Handler m_handler;
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace tessara

@@ -286,8 +286,10 @@ void CDlgFindJpeg::BuildResults() {
     if (!entry) {
         // The worker could not decode the reference: its rates would be
         // those of another picture.
+        // The worker waits in this send: the message comes after it returned.
         m_resultsReady = 1;
-        ShowMessage(this, QString::fromUtf8(kReferenceUnreadable) + QStringLiteral("\n") + Q(ref));
+        const QString text = QString::fromUtf8(kReferenceUnreadable) + QStringLiteral("\n") + Q(ref);
+        QTimer::singleShot(0, this, [this, text] { ShowMessage(this, text); });
         return;
     }
 

@@ -261,6 +261,54 @@ private slots:
         QCOMPARE(statuses, (std::vector<int>{100, 102, 200}));
     }
 
+    // The receiver of the final message opens a message box (a nested loop)
+    // while the worker is still inside that send: nothing may join it then.
+    void finalMessageWithANestedLoop() {
+        test::Watchdog watchdog("final message with a nested loop");
+        CTessaraDoc doc;
+        QObject receiver;
+        bool boxClosed = false;
+        CQtMessageTarget target(&receiver, [&](unsigned, void*, void*) -> long {
+            doc.WorkerFinished();
+            test::NestedLoop(200);
+            boxClosed = true;
+            return 0;
+        });
+        doc.StartWorker([&] {
+            int status = 200;
+            std::string text;
+            target.Send(kMsgWorkerStatus, &text, &status);
+            return 1;
+        });
+        QSignalSpy ended(&doc, &CTessaraDoc::workerEnded);
+        QVERIFY(ended.wait(5000));
+        QVERIFY(boxClosed);
+        QVERIFY(!doc.m_pWorker);
+    }
+
+    // A closed target releases a send waiting for it and refuses later ones;
+    // the handler does not run for them.
+    void closedTargetReleasesTheSender() {
+        test::Watchdog watchdog("closed target");
+        QObject receiver;
+        int handled = 0;
+        CQtMessageTarget target(&receiver, [&](unsigned, void*, void*) -> long { return ++handled; });
+        std::atomic<bool> posted{false};
+        std::vector<long> results;
+        std::thread worker([&] {
+            posted = true;
+            results.push_back(target.Send(kMsgWorkerStatus, nullptr, nullptr));  // never handled: no event loop
+            results.push_back(target.Send(kMsgWorkerStatus, nullptr, nullptr));
+        });
+        while (!posted) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        target.Close();
+        worker.join();
+        QCOMPARE(results, (std::vector<long>{0, 0}));
+        QCoreApplication::processEvents();
+        QCOMPARE(handled, 0);
+    }
+
     void workerShare() {
         int threads = -1, nice = -1;
         CTessaraDoc::WorkerShare(0, threads, nice);

@@ -479,6 +479,30 @@ private slots:
         QCOMPARE(dlg.ResultList()->RowCount(), 0);
         QCOMPARE(messages.texts.size(), 1);
 
+        // The reference deleted after it was chosen, the message box a real
+        // one (an event loop of its own): the search ends, nothing hangs.
+        {
+            Watchdog watchdog("similar search, reference gone");
+            const QString gone = Folder("similar-gone") + "ref.jpg";
+            WriteFile(gone, PlainJpeg(QColor(10, 20, 30)));
+            doc.m_engine.m_referencePath = gone.toStdString();
+            QFile::remove(gone);
+            messages.texts.clear();
+            SetMessageHook([&](const QString& text, MsgButtons) {
+                messages.texts << text;
+                NestedLoop(200);
+                return MsgResult::Ok;
+            });
+            dlg.OnStartSearch();
+            QTRY_VERIFY_WITH_TIMEOUT(doc.m_pWorker == nullptr && messages.texts.size() == 1, 10000);
+            QVERIFY(messages.texts[0].contains(gone));
+            QTRY_VERIFY(dlg.CloseButton()->isEnabled());
+            SetMessageHook([&](const QString& text, MsgButtons) {
+                messages.texts << text;
+                return MsgResult::Ok;
+            });
+        }
+
         // Show with nothing selected.
         messages.texts.clear();
         dlg.OnShowImage();
