@@ -26,6 +26,7 @@
 #include "panes/ViewEntry.h"
 #include "platform/Paths.h"
 #include "settings/Profile.h"
+#include "similar/ToolWindows.h"
 
 namespace tessara {
 namespace {
@@ -471,18 +472,26 @@ void CMainFrame::showEvent(QShowEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The save question comes first: Cancel keeps the window and its run.
+    if (!m_closeConfirmed) {
+        if (m_saveModified && !m_saveModified()) {
+            event->ignore();
+            return;
+        }
+        m_closeConfirmed = true;
+    }
     if (m_doc->m_pWorker) {
-        // Cancel the run and close once its final message has arrived.
+        // Cancel the run and close once its worker has ended.
         m_closePending = true;
         m_doc->CancelWork();
         SetStatusText(0, QStringLiteral("検索を中止しています..."));
         event->ignore();
         return;
     }
-    if (m_saveModified && !m_saveModified()) {
-        event->ignore();
-        return;
-    }
+    m_closeConfirmed = false;
+    // The tool windows go with the main window (each stores its rectangle),
+    // so no hidden window keeps the program running.
+    CloseToolWindows(this);
     SaveState();
     event->accept();
 }

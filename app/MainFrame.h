@@ -121,6 +121,7 @@ private:
     QTimer* m_idleTimer = nullptr;
     bool m_sizesApplied = false;
     bool m_closePending = false;
+    bool m_closeConfirmed = false;  // the save question of this close was answered
     bool m_stateSaved = false;
 };
 

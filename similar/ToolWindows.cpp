@@ -34,13 +34,20 @@ CDlgFindJpeg* OpenFindJpegWindow(CTessaraDoc* doc, QWidget* view) {
     return OpenToolWindow<CDlgFindJpeg>(doc, view, "DlgFindJpeg");
 }
 
+void CloseToolWindows(QWidget* top) {
+    delete top->findChild<CDlgExif*>(QString(), Qt::FindDirectChildrenOnly);
+    delete top->findChild<CDlgFindJpeg*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 void RunSearchWizard(CTessaraDoc* doc) {
     CWizProSeet sheet(doc);
     sheet.exec();
 }
 
+// The window's own rectangle both ways: a frame rectangle written and applied
+// as the window's would move it by the title bar at every start.
 void SaveToolWindowRect(QWidget* window, const char* key) {
-    const QRect r = window->frameGeometry();
+    const QRect r = window->geometry();
     Profile::WriteProfileString(QStringLiteral("settings"), QString::fromUtf8(key),
                                 QString::fromStdString(FormatWindowRect(r.left(), r.top(), r.right() + 1,
                                                                         r.bottom() + 1)));
@@ -53,10 +60,7 @@ void RestoreToolWindowRect(QWidget* window, const char* key) {
     if (!IsPointOnScreen(r.left, r.top)) return;
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return;
-    // The stored rectangle is the frame's; the window's own size excludes it.
-    const QSize frameExtra = window->frameGeometry().size() - window->geometry().size();
-    window->move(r.left, r.top);
-    window->resize(std::max(1, w - frameExtra.width()), std::max(1, h - frameExtra.height()));
+    window->setGeometry(r.left, r.top, w, h);
 }
 
 QStringList ToQtFilters(const std::string& filter) {

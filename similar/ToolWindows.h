@@ -18,10 +18,13 @@ class CDlgFindJpeg;
 CDlgExif* OpenExifWindow(CTessaraDoc* doc, QWidget* view);
 // The similar-image search window, likewise.
 CDlgFindJpeg* OpenFindJpegWindow(CTessaraDoc* doc, QWidget* view);
+// Destroys both tool windows of the top-level window, when they exist.
+void CloseToolWindows(QWidget* top);
 // Runs the search wizard modally.
 void RunSearchWizard(CTessaraDoc* doc);
 
-// "settings"/key: the window's frame rectangle as FormatWindowRect's text.
+// "settings"/key: the window's rectangle (without its frame) as
+// FormatWindowRect's text.
 void SaveToolWindowRect(QWidget* window, const char* key);
 // Moves the window to the stored rectangle when there is one and its
 // top-left corner lies on the screen.

@@ -18,7 +18,12 @@
 #include "panes/ConfigView.h"
 #include "panes/ResultView.h"
 #include "panes/ViewEntry.h"
+#include "exif/DlgExif.h"
+#include "exif/DlgExifProgress.h"
 #include "shell/WindowRect.h"
+#include "similar/DlgFindJpeg.h"
+#include "similar/DlgFindProgress.h"
+#include "similar/ToolWindows.h"
 
 using namespace tessara;
 
@@ -290,10 +295,38 @@ private slots:
             return 0;
         });
         QVERIFY(app.Frame()->isVisible());
+        // A modified database: the question comes first, and Cancel keeps the run.
+        doc->SetModifiedFlag(true);
+        test::MessageRecorder boxes;
+        boxes.answer = MsgResult::Cancel;
+        QVERIFY(!app.Frame()->close());
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(doc->m_engine.m_cancel.load(), 0);
+        QVERIFY(doc->m_pWorker);
+        boxes.answer = MsgResult::No;
         QVERIFY(!app.Frame()->close());  // refused for now, the run is asked to stop
         QCOMPARE(doc->m_engine.m_cancel.load(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!app.Frame()->isVisible(), 5000);
         QVERIFY(!doc->m_pWorker);
+        QCOMPARE(boxes.texts.size(), 2);  // not asked again when the run has ended
+    }
+
+    // The tool windows close with the main window and store their rectangles;
+    // no window of the program is left, hidden or shown.
+    void closingTakesTheToolWindows() {
+        CTessaraApp app;
+        QVERIFY(app.InitInstance({}));
+        CMainFrame* frame = app.Frame();
+        QPointer<CDlgExif> exif = OpenExifWindow(app.Doc(), frame);
+        QPointer<CDlgFindJpeg> find = OpenFindJpegWindow(app.Doc(), frame);
+        exif->setGeometry(30, 40, 500, 400);
+        find->hide();
+        QVERIFY(frame->close());
+        QVERIFY(!exif);
+        QVERIFY(!find);
+        QCOMPARE(Profile::GetProfileString("settings", "DlgExif"), QString("0030 0040 0530 0440"));
+        QVERIFY(!Profile::GetProfileString("settings", "DlgFindJpeg").isEmpty());
+        for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     }
 };
 
