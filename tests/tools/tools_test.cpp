@@ -517,14 +517,21 @@ private slots:
         Profile::WriteProfileString("settings", "DlgFindJpeg", "0040 0050 0840 0650");
         CDlgFindJpeg* find = OpenFindJpegWindow(&doc, &frame);
         QVERIFY(find->isVisible());
-        QCOMPARE(find->frameGeometry().topLeft(), QPoint(40, 50));
+        QCOMPARE(find->geometry(), QRect(40, 50, 800, 600));
         find->OnClose();
         QCOMPARE(OpenFindJpegWindow(&doc, &frame), find);  // shown again, not made anew
         CDlgExif* exif = OpenExifWindow(&doc, &frame);
         QCOMPARE(OpenExifWindow(&doc, &frame), exif);
-        exif->move(70, 80);
+        exif->setGeometry(QRect(QPoint(70, 80), exif->size()));
         delete exif;  // destroyed: its rectangle is stored
         QVERIFY(Profile::GetProfileString("settings", "DlgExif").startsWith("0070 0080"));
+
+        // Reopened and closed again, a window keeps its rectangle: it does not creep.
+        delete find;
+        const QString stored = Profile::GetProfileString("settings", "DlgFindJpeg");
+        QCOMPARE(stored, QString("0040 0050 0840 0650"));
+        delete OpenFindJpegWindow(&doc, &frame);
+        QCOMPARE(Profile::GetProfileString("settings", "DlgFindJpeg"), stored);
     }
 
     // ---- Wizard --------------------------------------------------------------------------
