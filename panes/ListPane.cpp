@@ -1,5 +1,6 @@
 #include "panes/ListPane.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -26,7 +27,40 @@ void CPaneItemView<Base>::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 template <class Base>
+void CPaneItemView<Base>::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        m_rightDown = true;
+        m_rightPress = event->position().toPoint();
+    }
+    Base::mousePressEvent(event);  // selects the row under the mouse
+}
+
+template <class Base>
+void CPaneItemView<Base>::mouseMoveEvent(QMouseEvent* event) {
+    if (m_rightDown && (event->buttons() & Qt::RightButton)) {
+        if ((event->position().toPoint() - m_rightPress).manhattanLength() >= QApplication::startDragDistance()) {
+            m_rightDown = false;
+            m_pane->OnBeginDrag();
+        }
+        return;
+    }
+    Base::mouseMoveEvent(event);
+}
+
+template <class Base>
+void CPaneItemView<Base>::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && m_rightDown) {
+        m_rightDown = false;
+        m_pane->OnContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    Base::mouseReleaseEvent(event);
+}
+
+template <class Base>
 void CPaneItemView<Base>::contextMenuEvent(QContextMenuEvent* event) {
+    // A mouse's menu opens on release (above); the menu key's at once.
+    if (event->reason() == QContextMenuEvent::Mouse) return;
     m_pane->OnContextMenu(event->globalPos());
 }
 
@@ -34,6 +68,33 @@ template <class Base>
 void CPaneItemView<Base>::keyPressEvent(QKeyEvent* event) {
     m_pane->OnKey(event);
     Base::keyPressEvent(event);
+}
+
+template <class Base>
+QModelIndex CPaneItemView<Base>::moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = Base::currentIndex();
+    const QModelIndex moved = Base::moveCursor(action, modifiers);
+    const bool down = action == QAbstractItemView::MovePageDown;
+    if ((!down && action != QAbstractItemView::MovePageUp) || !current.isValid() || moved != current) return moved;
+    // The row nearest to one page further on, else the last (first) row.
+    QAbstractItemModel* model = Base::model();
+    const int rows = model->rowCount();
+    const QRect from = Base::visualRect(current);
+    const QPoint target = from.center() + QPoint(0, down ? Base::viewport()->height() : -Base::viewport()->height());
+    int best = -1;
+    long long bestDistance = 0;
+    for (int r = 0; r < rows; ++r) {
+        const QRect rect = Base::visualRect(model->index(r, 0));
+        if (down ? rect.top() <= from.top() : rect.top() >= from.top()) continue;
+        const QPoint d = rect.center() - target;
+        const long long distance = 1LL * d.x() * d.x() + 1LL * d.y() * d.y();
+        if (best < 0 || distance < bestDistance) {
+            best = r;
+            bestDistance = distance;
+        }
+    }
+    if (best < 0) return rows > 0 ? model->index(down ? rows - 1 : 0, 0) : moved;
+    return model->index(best, 0);
 }
 
 template class CPaneItemView<QListView>;
@@ -95,9 +156,13 @@ void CListPane::ApplyViewMode(int mode) {
     if (mode < kModeLargeIcons || mode > kModeThumbnails) return;
     const bool hadFocus = CurrentView()->hasFocus();
     m_model->SetViewMode(mode);
+    // Each mode sets every property it uses: a flow or wrapping set by
+    // another mode stays until it is set again.
     switch (mode) {
     case kModeLargeIcons:
         m_icons->setViewMode(QListView::IconMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(32, 32));
         m_icons->setGridSize(QSize(62, 62));
         break;
@@ -119,6 +184,8 @@ void CListPane::ApplyViewMode(int mode) {
         break;
     case kModeThumbnails:
         m_icons->setViewMode(QListView::IconMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(116, 116));
         m_icons->setGridSize(QSize(126, 146));
         break;

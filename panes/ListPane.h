@@ -27,11 +27,21 @@ public:
 protected:
     void startDrag(Qt::DropActions) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The right button: a drag when the mouse moves while it is held, else
+    // the context menu on release.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Page Up/Down by one viewport also where the view's own move stays put
+    // (icon views with a grid taller than the rest of the page).
+    QModelIndex moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     CListPane* m_pane;
+    bool m_rightDown = false;
+    QPoint m_rightPress;
 };
 
 class CListPane : public QWidget, public CDocView {

@@ -22,6 +22,7 @@ namespace {
 
 MessageHook g_messageHook;
 BrowseHook g_browseHook;
+DragHook g_dragHook;
 
 const char kRecycleQuestion[] = "選択されたﾌｧｲﾙをｺﾞﾐ箱に移してよろしいですか？？";
 const char kRecycleFailed[] = "ｺﾞﾐ箱移動に失敗...?";
@@ -95,14 +96,22 @@ int MoveFileToRecycleBin(QWidget* owner, const QString& path) {
     return 1;
 }
 
+void SetDragHook(DragHook hook) { g_dragHook = std::move(hook); }
+
 void DragSelection(QWidget* source, const QStringList& paths) {
+    if (g_dragHook) {
+        g_dragHook(paths);
+        return;
+    }
     QList<QUrl> urls;
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
     auto* mime = new QMimeData;
     mime->setUrls(urls);  // text/uri-list
-    QDrag drag(source);
-    drag.setMimeData(mime);
-    drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // On the heap: the drop target may fetch the data after exec() returned,
+    // and the platform's drag deletes the object when it is done with it.
+    auto* drag = new QDrag(source);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 int OpenWithShell(const QString& pathOrUrl) {

@@ -32,6 +32,9 @@ int MoveFileToRecycleBin(QWidget* owner, const QString& path);
 // Drags the paths out as text/uri-list (copy or move allowed); blocks until
 // the drop ends. The outcome is not used.
 void DragSelection(QWidget* source, const QStringList& paths);
+// Tests see the paths of a drag instead; a null hook restores real drags.
+using DragHook = std::function<void(const QStringList& paths)>;
+void SetDragHook(DragHook hook);
 
 // Opens a file or folder with its default program, or an address in the
 // browser; nonzero when the desktop accepted it. Failures are not reported.

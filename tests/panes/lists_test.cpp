@@ -404,12 +404,16 @@ private slots:
             int mode;
             bool details;
             QSize icon, grid;
+            QListView::Flow flow;
         };
-        const Mode modes[] = {{0, false, {32, 32}, {62, 62}},
-                              {1, false, {16, 16}, {}},
-                              {2, false, {16, 16}, {}},
-                              {3, true, {16, 16}, {}},
-                              {4, false, {116, 116}, {126, 146}}};
+        // Thumbnails and large icons come again after the list's top-to-bottom flow.
+        const Mode modes[] = {{0, false, {32, 32}, {62, 62}, QListView::LeftToRight},
+                              {1, false, {16, 16}, {}, QListView::LeftToRight},
+                              {2, false, {16, 16}, {}, QListView::TopToBottom},
+                              {3, true, {16, 16}, {}, QListView::TopToBottom},
+                              {4, false, {116, 116}, {126, 146}, QListView::LeftToRight},
+                              {2, false, {16, 16}, {}, QListView::TopToBottom},
+                              {0, false, {32, 32}, {62, 62}, QListView::LeftToRight}};
         for (CListPane* pane : {static_cast<CListPane*>(&p.names), static_cast<CListPane*>(&p.candidates)}) {
             p.Select(p.names, {0});
             for (const Mode& m : modes) {
@@ -422,6 +426,8 @@ private slots:
                     QCOMPARE(pane->IconView()->iconSize(), m.icon);
                     if (m.mode != 1) QCOMPARE(pane->IconView()->gridSize(), m.grid);
                     QCOMPARE(pane->IconView()->viewMode() == QListView::IconMode, m.mode == 0 || m.mode == 4);
+                    QCOMPARE(pane->IconView()->flow(), m.flow);
+                    QVERIFY(pane->IconView()->isWrapping());
                 }
                 if (pane->Model()->rowCount() == 0) continue;
                 const QPixmap pm = pane->Model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
@@ -437,6 +443,77 @@ private slots:
         for (int y = 0; y < 116; ++y)
             for (int x = 0; x < 116; ++x) transparent += qAlpha(cell.pixel(x, y)) == 0;
         QVERIFY(transparent > 0);
+    }
+
+    // The right button: released where it was pressed, the context menu;
+    // moved while held, a drag of the selection and no menu.
+    void rightButtonDragsOrOpensTheMenu() {
+        Panes p;
+        QVERIFY(p.Run(m_dir));
+        QStringList dragged;
+        SetDragHook([&](const QStringList& paths) { dragged = paths; });
+        int menus = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                ++menus;
+                popup->close();
+            }
+        });
+        closer.start(5);
+        p.Select(p.names, {0});
+        for (CListPane* pane : {static_cast<CListPane*>(&p.names), static_cast<CListPane*>(&p.candidates)}) {
+            for (int mode : {3, 4}) {
+                if (pane == &p.names) p.doc.NotifySourceList("", mode);
+                else p.doc.NotifyCandidateList(mode);
+                QAbstractItemView* view = pane->CurrentView();
+                QWidget* vp = view->viewport();
+                const QPoint at = view->visualRect(pane->Model()->index(0, 0)).center();
+                menus = 0;
+                dragged.clear();
+                QTest::mousePress(vp, Qt::RightButton, {}, at);
+                QTest::qWait(20);
+                QCOMPARE(menus, 0);  // not on the press
+                QTest::mouseRelease(vp, Qt::RightButton, {}, at);
+                QTRY_COMPARE(menus, 1);
+                QVERIFY(dragged.isEmpty());
+
+                QTest::mousePress(vp, Qt::RightButton, {}, at);
+                QTest::mouseMove(vp, at + QPoint(QApplication::startDragDistance() + 2, 0));
+                QCOMPARE(dragged, QStringList{pane->Model()->Row(0).path});
+                QTest::mouseRelease(vp, Qt::RightButton, {}, at + QPoint(QApplication::startDragDistance() + 2, 0));
+                QTest::qWait(20);
+                QCOMPARE(menus, 1);
+            }
+        }
+        SetDragHook(nullptr);
+    }
+
+    // Page Down, Page Up, Home and End move through the list in every mode.
+    void pageKeysInEveryMode() {
+        const QString dir = test::Home() + "/pages";
+        QDir().mkpath(dir);
+        for (int i = 0; i < 12; ++i) Pattern(7, 120, 90).save(dir + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')), "JPG");
+        Panes p;
+        QVERIFY(p.Run(dir));
+        QVERIFY(p.names.Model()->rowCount() >= 12);
+        p.names.resize(300, 200);
+        const int last = p.names.Model()->rowCount() - 1;
+        for (int mode : {0, 1, 2, 3, 4}) {
+            p.doc.NotifySourceList("", mode);
+            QAbstractItemView* view = p.names.CurrentView();
+            view->setFocus();
+            p.Select(p.names, {0});
+            QTest::keyClick(view, Qt::Key_PageDown);
+            const int down = view->currentIndex().row();
+            QVERIFY2(down > 0, qPrintable(QString("mode %1").arg(mode)));
+            QTest::keyClick(view, Qt::Key_PageUp);
+            QVERIFY2(view->currentIndex().row() < down, qPrintable(QString("mode %1").arg(mode)));
+            QTest::keyClick(view, Qt::Key_End);
+            QCOMPARE(view->currentIndex().row(), last);
+            QTest::keyClick(view, Qt::Key_Home);
+            QCOMPARE(view->currentIndex().row(), 0);
+        }
     }
 
     void missingAndReplacedFiles() {
