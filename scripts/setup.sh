@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth xdotool
   # At run time: xdg-open for opening files, folders and the manual; Qt's own
   # dialogs in Japanese.
   xdg-utils qt6-translations-l10n
