@@ -34,13 +34,23 @@ const char kHomePage[] = "https://velmora.example/pictavo/";
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-QString FormatDate(const OleDateTime& t) {
-    if (!t.IsValid()) return QString();
-    const QDateTime dt(QDate(t.Year(), t.Month(), t.Day()), QTime(t.Hour(), t.Minute(), t.Second()));
-    return QLocale::system().toString(dt, QLocale::ShortFormat);
-}
+QString FormatDate(const OleDateTime& t) { return CTessaraDoc::FormatDateTime(t); }
 
 }  // namespace
+
+QString CTessaraDoc::FormatDateTime(const OleDateTime& t) {
+    if (!t.IsValid()) return QString();
+    // The locale's short date and short time, the time with its seconds.
+    const QLocale locale;
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    if (!time.contains(QLatin1Char('s'))) {
+        const int minutes = time.indexOf(QStringLiteral("mm"));
+        if (minutes >= 0) time.insert(minutes + 2, QStringLiteral(":ss"));
+        else time += QStringLiteral(":ss");
+    }
+    return locale.toString(QDate(t.Year(), t.Month(), t.Day()), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(QTime(t.Hour(), t.Minute(), t.Second()), time);
+}
 
 CDocView::~CDocView() {
     if (m_pDocument) m_pDocument->RemoveView(this);

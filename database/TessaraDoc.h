@@ -134,6 +134,9 @@ public:
     int LoadCandidatePreview(const std::string& path);
     int LoadImageInfo(const std::string& path);
     void FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus);
+    // A date and time as the lists show it: the locale's date, the time with
+    // seconds; empty when the value is invalid.
+    static QString FormatDateTime(const OleDateTime& t);
     void SetStatusText(int part, const QString& text);
     // Empties m_inputFiles for a rebuild. A reference listed apart (the
     // similar-image search's) is then never added again from the folders.

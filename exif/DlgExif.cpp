@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdlib>
 
 #include "database/TessaraDoc.h"
 #include "exif/DlgExifProgress.h"
@@ -36,8 +37,12 @@ const char kNoFilesText[] =
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QDateTime ToQDateTime(const OleDateTime& t) {
-    return QDateTime(QDate(t.Year(), t.Month(), t.Day()), QTime(t.Hour(), t.Minute(), t.Second()));
+// "1/125", "0.5" or "2" as seconds; 0 when empty.
+double ExposureSeconds(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return std::atof(text.c_str());
+    const double den = std::atof(text.c_str() + slash + 1);
+    return den != 0 ? std::atof(text.c_str()) / den : 0;
 }
 
 OleDateTime ToOle(const QDateTime& t) {
@@ -406,16 +411,13 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
     const char* hit = record.matchState == 1 ? "検出" : record.matchState == 2 ? "検出無し" : "Exifなし";
     row.texts = {Q(record.path), QString::fromUtf8(hit), QString::number(record.size)};
     if (record.matchState != 0) {
-        // An invalid date shows as the date-time value 0.
-        const OleDateTime date = record.dateTaken.IsValid() ? record.dateTaken : OleDateTime::FromDays(0);
-        // A value the file does not hold shows as "情報がありません".
+        // A missing date shows nothing; a value the file does not hold shows as "情報がありません".
         const auto value = [](const std::string& text) { return Q(text.empty() ? kExifNoInformation : text); };
         const QString flash = !record.flash ? Q(kExifNoInformation)
                               : *record.flash & 1 ? QStringLiteral("発光")
                                                   : QStringLiteral("ｵﾌ");
-        row.texts << value(record.make) << value(record.model)
-                  << QLocale::system().toString(ToQDateTime(date), QLocale::ShortFormat) << value(record.exposureTime)
-                  << flash << value(record.isoSpeed);
+        row.texts << value(record.make) << value(record.model) << CTessaraDoc::FormatDateTime(record.dateTaken)
+                  << value(record.exposureTime) << flash << value(record.isoSpeed);
     }
     row.tag = static_cast<int>(m_records.size());
     m_records.push_back(record);
@@ -472,25 +474,25 @@ void CDlgExif::OnSelectionChanged() {
 }
 
 void CDlgExif::SortByColumn(int column) {
-    if (column < 0 || column > 4) return;
-    // Header c sorts by record field c: path, size, make, model, date taken.
+    if (column < 0 || column > 8) return;
+    // Each header sorts by what its column shows.
     const bool ascending = m_sortFlags[column] == 1;
     m_sortFlags[column] = ascending ? 0 : 1;
     const auto& records = m_records;
+    auto order = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
     auto compare = [&](const ToolRow& a, const ToolRow& b) -> int {
         const ExifRecord& x = records[static_cast<std::size_t>(a.tag)];
         const ExifRecord& y = records[static_cast<std::size_t>(b.tag)];
         switch (column) {
-        case 0:
-            return x.path.compare(y.path);
-        case 1:
-            return x.size < y.size ? -1 : x.size > y.size;
-        case 2:
-            return x.make.compare(y.make);
-        case 3:
-            return x.model.compare(y.model);
-        default:
-            return x.dateTaken.Days() < y.dateTaken.Days() ? -1 : x.dateTaken.Days() > y.dateTaken.Days();
+        case 0: return x.path.compare(y.path);
+        case 1: return order(x.matchState, y.matchState);
+        case 2: return order(x.size, y.size);
+        case 3: return x.make.compare(y.make);
+        case 4: return x.model.compare(y.model);
+        case 5: return order(x.dateTaken.IsValid() ? x.dateTaken.Days() : -1e9, y.dateTaken.IsValid() ? y.dateTaken.Days() : -1e9);
+        case 6: return order(ExposureSeconds(x.exposureTime), ExposureSeconds(y.exposureTime));
+        case 7: return order(x.flash != 0, y.flash != 0);
+        default: return order(std::atof(x.isoSpeed.c_str()), std::atof(y.isoSpeed.c_str()));
         }
     };
     m_list->Model()->Sort([&](const ToolRow& a, const ToolRow& b) {

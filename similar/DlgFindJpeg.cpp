@@ -320,7 +320,6 @@ void CDlgFindJpeg::BuildResults() {
 void CDlgFindJpeg::BuildSome() {
     QElapsedTimer clock;
     clock.start();
-    const QLocale locale = QLocale::system();
     while (m_pendingNext < m_pending.size()) {
         const auto& [path, rate, index] = m_pending[m_pendingNext++];
         CFindResult result;
@@ -351,13 +350,7 @@ void CDlgFindJpeg::BuildSome() {
             result.size = static_cast<long long>(st.st_size);
             result.modified = ToOleDateTime(st.st_mtime);
         }
-        QString modified;
-        if (result.modified.IsValid()) {
-            const OleDateTime& t = result.modified;
-            modified = locale.toString(QDateTime(QDate(t.Year(), t.Month(), t.Day()),
-                                                 QTime(t.Hour(), t.Minute(), t.Second())),
-                                       QLocale::ShortFormat);
-        }
+        const QString modified = CTessaraDoc::FormatDateTime(result.modified);
         char rateText[32];
         std::snprintf(rateText, sizeof rateText, "%.1f", rate * 0.01);
         row.texts = {Q(path), result.size >= 0 ? QString::number(result.size) : QString(), modified,

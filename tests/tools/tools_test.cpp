@@ -11,6 +11,9 @@
 #include <QTreeWidget>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "exif/DlgExif.h"
 #include "exif/DlgExifProgress.h"
 #include "exif/TiffFixture.h"
@@ -69,12 +72,6 @@ QString Folder(const QString& name) {
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     return dir;
-}
-
-QStringList Column(const CToolResultList* list, int column) {
-    QStringList out;
-    for (int r = 0; r < list->RowCount(); ++r) out << list->Row(r).texts.value(column);
-    return out;
 }
 
 // Row texts of the file name (last path part) -> column text.
@@ -204,17 +201,47 @@ private slots:
         // One selected row shows its thumbnail in the preview box.
         dlg->ResultList()->SelectRow(0);
         QCOMPARE(dlg->PreviewImage(), list->Row(0).imageIndex);
-        // "ﾋｯﾄ" sorts by size, descending first; again ascending.
-        dlg->SortByColumn(1);
-        QStringList sizes = Column(list, 2);
-        for (int r = 1; r < sizes.size(); ++r) QVERIFY(sizes[r - 1].toLongLong() >= sizes[r].toLongLong());
-        dlg->SortByColumn(1);
-        sizes = Column(list, 2);
-        for (int r = 1; r < sizes.size(); ++r) QVERIFY(sizes[r - 1].toLongLong() <= sizes[r].toLongLong());
+        // Each header sorts by what its column shows: descending first, then ascending.
+        using Key = std::function<double(const ExifRecord&)>;
+        const std::pair<int, Key> keys[] = {
+            {1, [](const ExifRecord& r) { return double(r.matchState); }},
+            {2, [](const ExifRecord& r) { return double(r.size); }},
+            {3, [](const ExifRecord& r) { return r.make.empty() ? 0.0 : double(std::uint8_t(r.make[0])); }},
+            {5, [](const ExifRecord& r) { return r.dateTaken.IsValid() ? r.dateTaken.Days() : -1e9; }},
+            {8, [](const ExifRecord& r) { return std::atof(r.isoSpeed.c_str()); }},
+        };
+        for (const auto& [column, key] : keys) {
+            for (bool ascending : {false, true}) {
+                dlg->SortByColumn(column);
+                for (int r = 1; r < list->RowCount(); ++r) {
+                    const double a = key(dlg->Records()[std::size_t(list->Row(r - 1).tag)]);
+                    const double b = key(dlg->Records()[std::size_t(list->Row(r).tag)]);
+                    QVERIFY2(ascending ? a <= b : a >= b, qPrintable(QString("column %1").arg(column)));
+                }
+            }
+        }
         // "閉じる" empties and hides.
         dlg->CloseButton()->click();
         QVERIFY(!dlg->isVisible());
         QCOMPARE(list->RowCount(), 0);
+    }
+
+    // Dates show with their seconds; a photograph without one shows nothing.
+    void exifDates() {
+        FreshProfile("exif-dates");
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        const QString dir = Folder("exif-dates");
+        WriteFile(dir + "dated.jpg", ExifJpeg({"Canon", "EOS", "2026:12:18 21:19:42"}));
+        WriteFile(dir + "undated.jpg", ExifJpeg({"Canon", "EOS", ""}));
+        CTessaraDoc doc;
+        doc.m_folders = {{dir.toStdString(), 0}};
+        CDlgExif dlg(&doc, nullptr);
+        Search(doc, dlg);
+        const QMap<QString, QString> dates = ByName(dlg.ResultList(), 5);
+        QCOMPARE(dates.value("dated.jpg"), QStringLiteral("2026/12/18 21:19:42"));
+        QCOMPARE(dates.value("undated.jpg"), QString());
+        QCOMPARE(ByName(dlg.ResultList(), 3).value("undated.jpg"), QStringLiteral("Canon "));  // an Exif row
+        QLocale::setDefault(QLocale::system());
     }
 
     void exifCheckBoxes_data() {
