@@ -83,8 +83,7 @@ void HistoryComboBox::SaveHistory() {
 // ---- Window ------------------------------------------------------------------------------
 
 CDlgExif::CDlgExif(CTessaraDoc* doc, QWidget* view, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kToolWindowFlags),
       m_doc(doc),
       m_view(view),
       m_target(this, [this](unsigned m, void* w, void* l) { return OnWorkerMessage(m, w, l); }),
@@ -163,7 +162,7 @@ CDlgExif::CDlgExif(CTessaraDoc* doc, QWidget* view, QWidget* parent)
     m_list->setObjectName(QStringLiteral("resultList"));
 
     m_viewMenu = new QMenu(this);
-    const char* const modeTexts[] = {"大きいｱｲｺﾝ", "小さいｱｲｺﾝ", "一覧", "詳細", "縮小版"};
+    const char* const modeTexts[] = {"大きいｱｲｺﾝ(&G)", "小さいｱｲｺﾝ(&M)", "一覧(&L)", "詳細(&D)", "縮小版(&H)"};
     for (int m = 0; m < 5; ++m) {
         QAction* a = m_viewMenu->addAction(QString::fromUtf8(modeTexts[m]));
         a->setCheckable(true);

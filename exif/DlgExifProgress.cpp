@@ -8,7 +8,8 @@
 namespace tessara {
 
 CDlgExifProgress::CDlgExifProgress(QWidget* owner, std::function<void()> onCancel)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
       m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("exifProgress"));
     setWindowTitle(QStringLiteral("ﾃﾞｼﾞｶﾒ情報の検証中"));

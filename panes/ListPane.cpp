@@ -128,7 +128,8 @@ CListPane::CListPane(bool candidates, QWidget* parent)
     m_icons->setMovement(QListView::Static);
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setUniformItemSizes(true);
-    m_icons->setTextElideMode(Qt::ElideLeft);  // the file name stays visible
+    // A cut label keeps the start of the path and the file name; the tool tip has it whole.
+    m_icons->setTextElideMode(Qt::ElideMiddle);
     m_icons->setWordWrap(false);
 
     m_details->setRootIsDecorated(false);

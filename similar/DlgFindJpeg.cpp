@@ -53,8 +53,7 @@ QTreeWidget* MakeInfoList(QWidget* parent) {
 }  // namespace
 
 CDlgFindJpeg::CDlgFindJpeg(CTessaraDoc* doc, QWidget* view, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kToolWindowFlags),
       m_doc(doc),
       m_view(view),
       m_target(this, [this](unsigned m, void* w, void* l) { return OnWorkerMessage(m, w, l); }),

@@ -175,7 +175,8 @@ CToolResultList::CToolResultList(const QStringList& headers, const QList<int>& w
     m_icons->setMovement(QListView::Static);
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setUniformItemSizes(true);
-    m_icons->setTextElideMode(Qt::ElideLeft);
+    // A cut label keeps the start of the path and the file name; the tool tip has it whole.
+    m_icons->setTextElideMode(Qt::ElideMiddle);
 
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_tree), static_cast<QAbstractItemView*>(m_icons)}) {
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -210,9 +211,11 @@ void CToolResultList::SetMode(int mode) {
     switch (mode) {
     case 0:
         m_icons->setViewMode(QListView::IconMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(32, 32));
         m_icons->setGridSize(QSize(62, 62));
-        m_icons->setWordWrap(true);
+        m_icons->setWordWrap(false);
         break;
     case 1:
         m_icons->setViewMode(QListView::ListMode);
@@ -232,6 +235,8 @@ void CToolResultList::SetMode(int mode) {
         break;
     default:  // 4
         m_icons->setViewMode(QListView::IconMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(116, 116));
         m_icons->setGridSize(QSize(126, 146));
         m_icons->setWordWrap(false);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <QStringList>
 
 class QWidget;
@@ -12,6 +13,12 @@ namespace tessara {
 class CTessaraDoc;
 class CDlgExif;
 class CDlgFindJpeg;
+
+// The tool windows are dialogs owned by the main window (kept above it),
+// resizable, with minimise and maximise boxes.
+constexpr Qt::WindowFlags kToolWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                             Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                             Qt::WindowCloseButtonHint;
 
 // The camera-information search window: created on the first call (a child
 // window of view's top-level window), shown again on later ones.

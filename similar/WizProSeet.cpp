@@ -29,7 +29,7 @@ WizardDialogHook& DialogHook() {
 }
 
 const QString kSettings = QStringLiteral("Settings");
-const QString kPxlFilter[] = {QStringLiteral("pxlﾌｧｲﾙ (*.pxl)"), QStringLiteral("全ﾌｧｲﾙ (*)")};
+const QString kPxlFilter[] = {QStringLiteral("pxlﾌｧｲﾙ(*.pxl)"), QStringLiteral("全ﾌｧｲﾙ(*.*)")};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

@@ -594,6 +594,7 @@ private slots:
             answer = {empty};
             page->SaveFileList();
             QCOMPARE(askedKind, int(kWizSaveList));
+            QCOMPARE(askedFilters, (QStringList{QStringLiteral("pxlﾌｧｲﾙ(*.pxl)"), QStringLiteral("全ﾌｧｲﾙ(*.*)")}));
             QFile e(empty);
             QVERIFY(e.open(QIODevice::ReadOnly));
             QCOMPARE(e.readAll(), QByteArray(4, '\0'));
