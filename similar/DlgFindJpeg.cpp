@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -306,7 +307,7 @@ void CDlgFindJpeg::BuildResults() {
         if (path == ref) continue;  // the reference found again in the search folders
         m_pending.push_back({path, c.rate, c.index});
     }
-    m_doc->FillInfoList(m_leftInfo, m_doc->m_imageInfo, m_doc->m_exifStatus);
+    ShowInfo(m_leftInfo, ref);
     update(QRect(0, 38, width(), kListTop - 38));
     if (m_pending.empty()) {
         m_resultsReady = 1;
@@ -440,12 +441,23 @@ void CDlgFindJpeg::OnSelectionChanged() {
     const std::vector<int> rows = m_list->SelectedRows();
     if (rows.size() != 1) return;
     const ToolRow& row = m_list->Row(rows.front());
-    const std::string path = row.texts.value(0).toStdString();
-    m_doc->m_exifStatus = m_doc->LoadImageInfo(path);
-    m_doc->FillInfoList(m_rightInfo, m_doc->m_imageInfo, m_doc->m_exifStatus);
+    ShowInfo(m_rightInfo, row.texts.value(0).toStdString());
     // The row keeps its own image: later runs of either kind do not change it.
     m_rightImage = row.imageIndex;
     update(QRect(0, 38, width(), kListTop - 38));
+}
+
+void CDlgFindJpeg::ShowInfo(QTreeWidget* list, const std::string& path) {
+    m_doc->m_exifStatus = m_doc->LoadImageInfo(path);
+    // The window has no preview buffer: the size comes from the file itself.
+    QSize size = QImageReader(QFile::decodeName(QByteArray::fromStdString(path))).size();
+    if (!size.isValid()) {
+        PixelImage image;
+        if (m_doc->m_imageTool.Decode(path, image) == 1) size = QSize(image.width, image.height);
+    }
+    m_doc->m_imageInfo.width = size.isValid() ? size.width() : 0;
+    m_doc->m_imageInfo.height = size.isValid() ? size.height() : 0;
+    m_doc->FillInfoList(list, m_doc->m_imageInfo, m_doc->m_exifStatus);
 }
 
 void CDlgFindJpeg::SortByColumn(int column) {

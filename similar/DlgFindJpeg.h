@@ -80,6 +80,8 @@ private:
     void BuildResults();
     void BuildSome();
     void OnSelectionChanged();
+    // The information list of one file: its facts, real size and Exif rows.
+    void ShowInfo(QTreeWidget* list, const std::string& path);
     void RemoveRowsWhere(const std::vector<int>& rows, bool onlyMissing);
     QPixmap ImagePixmap(int index) const;
 

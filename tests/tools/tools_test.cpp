@@ -244,6 +244,20 @@ private slots:
         QLocale::setDefault(QLocale::system());
     }
 
+    // Exif values in the information list keep their decimal points.
+    void infoListExifValues() {
+        FreshProfile("info-list");
+        const QString dir = Folder("info-list");
+        QByteArray jpeg = ExifJpeg({"Canon", "EOS 5D", "2026:12:18 21:19:42", 2, 1});
+        WriteFile(dir + "f.jpg", jpeg);
+        CTessaraDoc doc;
+        QTreeWidget list;
+        doc.FillInfoList(&list, doc.m_imageInfo, doc.LoadImageInfo((dir + "f.jpg").toStdString()));
+        QStringList values;
+        for (int i = 0; i < list.topLevelItemCount(); ++i) values << list.topLevelItem(i)->text(1);
+        QVERIFY2(values.contains("2.0"), qPrintable(values.join('|')));  // exposure time 2/1
+    }
+
     void exifCheckBoxes_data() {
         QTest::addColumn<bool>("found");
         QTest::addColumn<bool>("notFound");
@@ -421,7 +435,14 @@ private slots:
         QCOMPARE(names, (QStringList{"far.jpg", "near.jpg"}));
         QCOMPARE(dlg.Images().size(), std::size_t(3));  // image 0 is the reference
         QVERIFY(!dlg.Images()[0].thumb.empty());
-        QVERIFY(dlg.LeftInfo()->topLevelItemCount() > 0);
+        // The information lists: the file's own size, not the preview buffer's.
+        auto info = [](QTreeWidget* list, const QString& item) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == item) return list->topLevelItem(i)->text(1);
+            return QString();
+        };
+        QCOMPARE(info(dlg.LeftInfo(), QStringLiteral("名前")), QString("ref.jpg"));
+        QCOMPARE(info(dlg.LeftInfo(), QStringLiteral("解像度")), QStringLiteral("96×72"));
 
         int nearRate = -1, farRate = -1;
         for (int r = 0; r < list->RowCount(); ++r) {
@@ -451,6 +472,7 @@ private slots:
         QCOMPARE(shown, list->Row(0).imageIndex);
         QVERIFY(shown != 0);
         QVERIFY(dlg.RightInfo()->topLevelItemCount() > 0);
+        QCOMPARE(info(dlg.RightInfo(), QStringLiteral("解像度")), QStringLiteral("96×72"));
         list->SelectRow(1, true);
         QCOMPARE(dlg.RightImageIndex(), shown);
 
@@ -461,6 +483,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(dlg.ResultsReady() == 1 && !dlg.Building() && doc.m_pWorker == nullptr, 30000);
             for (int r = 0; r < list->RowCount(); ++r)
                 if (list->Row(r).texts[0].endsWith("near.jpg")) QCOMPARE(list->Row(r).mark, t == nearRate / 100 ? 0 : 1);
+            // A search after a selection: the left list still describes the reference.
+            QCOMPARE(info(dlg.LeftInfo(), QStringLiteral("名前")), QString("ref.jpg"));
+            list->SelectRow(0);
         }
 
         // Thumbnails chosen from the popup survive closing, reopening and a new search.
