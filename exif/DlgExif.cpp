@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdlib>
+#include <thread>
 
 #include "database/TessaraDoc.h"
 #include "exif/DlgExifProgress.h"
@@ -86,8 +87,7 @@ CDlgExif::CDlgExif(CTessaraDoc* doc, QWidget* view, QWidget* parent)
     : QDialog(parent, kToolWindowFlags),
       m_doc(doc),
       m_view(view),
-      m_target(this, [this](unsigned m, void* w, void* l) { return OnWorkerMessage(m, w, l); }),
-      m_thumbnailer(doc->m_imageTool) {
+      m_target(this, [this](unsigned m, void* w, void* l) { return OnWorkerMessage(m, w, l); }) {
     setObjectName(QStringLiteral("dlgExif"));
     setWindowTitle(QStringLiteral("ﾃﾞｼﾞｶﾒ情報(Exif)による画像検索ｳｨﾝﾄﾞｩ"));
     setModal(false);
@@ -333,8 +333,18 @@ void CDlgExif::OnStartSearch() {
     reader.m_conditionKind = kind;
     reader.m_conditionText = text;
     Profile::WriteProfileInt(kSettingsLower, QStringLiteral("FIND_RAD_EXIF"), kind);
-    m_doc->StartWorker([&reader] {
-        RunExifSearch(reader);
+    // The rows' thumbnails are made on the worker's side, JPEGs a few files
+    // ahead on other threads; each record's message carries its thumbnail.
+    const bool showFound = m_showFound, showNotFound = m_showNotFound;
+    const int ahead = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    m_doc->StartWorker([this, &reader, showFound, showNotFound, ahead] {
+        CAheadThumbnailer thumbnails(reader.m_files, ahead);
+        RunExifSearch(reader, nullptr, [&](std::size_t k, const ExifRecord& record) {
+            m_recordThumb.clear();
+            m_recordThumbMade = false;
+            if (record.matchState == 1 ? showFound : showNotFound)
+                m_recordThumbMade = thumbnails.Take(k, m_recordThumb) == 1;
+        });
         return 1;
     });
     m_closeButton->setEnabled(false);
@@ -394,7 +404,10 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
 
     ToolRow row;
     CToolImage image;
-    if (m_thumbnailer.Make(record.path, image.thumb)) {
+    // The worker made the thumbnail before it sent the record, and waits.
+    image.thumb = std::move(m_recordThumb);
+    m_recordThumb.clear();
+    if (m_recordThumbMade) {
         image.mark = matched ? 0 : 1;
         row.icon = matched ? kRowHit : kRowMiss;
     } else {

@@ -94,7 +94,6 @@ private:
     CTessaraDoc* m_doc;
     QWidget* m_view;
     CQtMessageTarget m_target;
-    CToolThumbnailer m_thumbnailer;
 
     QPushButton* m_startButton;
     QPushButton* m_showButton;
@@ -125,6 +124,10 @@ private:
     bool m_showFound = true;
     bool m_showNotFound = true;
     int m_previewImage = -1;
+    // The thumbnail of the record being sent: written by the worker before
+    // the send, taken by the record's handler while the worker waits.
+    ThumbnailStore::Encoded m_recordThumb;
+    bool m_recordThumbMade = false;
 };
 
 }  // namespace tessara

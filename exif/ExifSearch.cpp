@@ -16,7 +16,7 @@ void Send(ExifReader& reader, unsigned message, void* wParam, void* lParam) {
 
 }  // namespace
 
-void RunExifSearch(ExifReader& reader, void (*showMessage)(const char*)) {
+void RunExifSearch(ExifReader& reader, void (*showMessage)(const char*), const ExifRecordHook& beforeRecord) {
     const std::size_t count = reader.m_files.size();
     if (count == 0) {
         if (showMessage) showMessage(kExifNoFilesMessage);
@@ -38,6 +38,7 @@ void RunExifSearch(ExifReader& reader, void (*showMessage)(const char*)) {
             record.path = path;
             record.size = size;
             reader.m_results.push_back(record);
+            if (beforeRecord) beforeRecord(done, reader.m_results.back());
             Send(reader, kMsgExifRecord, &reader.m_results.back(), &reader.m_status);
 
             reader.m_progress = static_cast<int>((done + 1) * 100 / count);

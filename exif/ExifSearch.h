@@ -3,6 +3,9 @@
 // reader's target with synchronous sends.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 #include "exif/ExifReader.h"
 #include "platform/Messages.h"
 
@@ -31,6 +34,10 @@ extern const char* const kExifNoFilesMessage;  // "指定ﾌｫﾙﾀﾞに指�
 // without Exif or one that cannot be opened), appends the record and sends it,
 // and sends the progress. Ends with status 200 and an empty path. With an
 // empty file list, showMessage (when given) gets kExifNoFilesMessage first.
-void RunExifSearch(ExifReader& reader, void (*showMessage)(const char* text) = nullptr);
+// beforeRecord, when given, sees file k's record just before it is sent, on
+// the same thread.
+using ExifRecordHook = std::function<void(std::size_t k, const ExifRecord& record)>;
+void RunExifSearch(ExifReader& reader, void (*showMessage)(const char* text) = nullptr,
+                   const ExifRecordHook& beforeRecord = {});
 
 }  // namespace tessara

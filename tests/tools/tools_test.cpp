@@ -258,6 +258,28 @@ private slots:
         QVERIFY2(values.contains("2.0"), qPrintable(values.join('|')));  // exposure time 2/1
     }
 
+    // Thumbnails made ahead are those of the file taken, also when files are
+    // passed over or do not decode.
+    void aheadThumbnails() {
+        const QString dir = Folder("ahead");
+        std::vector<std::string> files;
+        for (int i = 0; i < 7; ++i) {
+            const QString path = dir + QString("f%1.jpg").arg(i);
+            if (i == 2) WriteFile(path, QByteArray("\xFF\xD8" "broken", 8));
+            else if (i != 5) WriteFile(path, PlainJpeg(QColor::fromHsv(i * 50, 200, 200), 80 + 10 * i, 60, i % 2));
+            files.push_back(path.toStdString());  // f5 is missing
+        }
+        CImageTool tool;
+        CToolThumbnailer direct(tool);
+        CAheadThumbnailer ahead(files, 3);
+        for (std::size_t k : {0, 2, 3, 5, 6}) {
+            ThumbnailStore::Encoded expected, got;
+            const int ok = direct.Make(files[k], expected);
+            QCOMPARE(ahead.Take(k, got), ok);
+            QVERIFY2(got == expected, qPrintable(QString("file %1").arg(k)));
+        }
+    }
+
     void exifCheckBoxes_data() {
         QTest::addColumn<bool>("found");
         QTest::addColumn<bool>("notFound");
