@@ -18,14 +18,13 @@ CPersistentFrame::CPersistentFrame(QWidget* parent) : QMainWindow(parent) {}
 QRect CPersistentFrame::StoredRect() {
     const QString text = Profile::GetProfileString(kSection, QStringLiteral("Rect"));
     if (text.isEmpty()) {
-        // First start: four fifths of the primary screen, centred, at least the default size.
+        // First start: the default rectangle, unless it does not fit the
+        // primary screen; then the screen's corner and as much as fits.
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return kDefaultRect;
         const QRect avail = screen->availableGeometry();
-        const QSize size = QSize(avail.width() * 4 / 5, avail.height() * 4 / 5)
-                               .expandedTo(kDefaultRect.size())
-                               .boundedTo(avail.size());
-        return QRect(avail.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        if (avail.contains(kDefaultRect)) return kDefaultRect;
+        return QRect(avail.topLeft(), kDefaultRect.size().boundedTo(avail.size()));
     }
     const WindowRect w = ParseWindowRect(text.toStdString());
     QRect r(QPoint(w.left, w.top), QSize(w.right - w.left, w.bottom - w.top));

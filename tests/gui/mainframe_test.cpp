@@ -151,11 +151,10 @@ private slots:
             CTessaraDoc doc;
             CMainFrame f(&doc, nullptr);
             f.ActivateFrame();
-            // Nothing stored: four fifths of the screen, centred.
-            const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
-            const QSize expected = QSize(avail.width() * 4 / 5, avail.height() * 4 / 5).expandedTo(QSize(640, 480));
-            QCOMPARE(f.geometry().size(), expected.boundedTo(avail.size()));
-            QCOMPARE(f.geometry().center().x() / 10, avail.center().x() / 10);
+            // Nothing stored: the default rectangle, its frame at the screen's corner.
+            QCOMPARE(CPersistentFrame::StoredRect(), QRect(0, 0, 640, 480));
+            QCOMPARE(f.geometry().size(), QSize(640, 480));
+            QCOMPARE(f.frameGeometry().topLeft(), QPoint(0, 0));
             f.setGeometry(100, 120, 700, 500);
             f.SaveState();
         }
