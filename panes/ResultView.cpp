@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "app/CommandIds.h"
 #include "engine/Signature.h"
@@ -11,12 +12,36 @@
 
 namespace tessara {
 
-CResultView::CResultView(QWidget* parent) : CListPane(true, parent) { setObjectName(QStringLiteral("resultView")); }
+namespace {
+constexpr int kRateWidth = 60;
+}
+
+CResultView::CResultView(QWidget* parent) : CListPane(true, parent) {
+    setObjectName(QStringLiteral("resultView"));
+    m_details->viewport()->installEventFilter(this);
+    connect(m_details->header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column == 0 && !m_fitting) m_nameWidth = size;  // the user's width
+    });
+}
+
+bool CResultView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_details->viewport() && event->type() == QEvent::Resize) FitColumns();
+    return CListPane::eventFilter(watched, event);
+}
+
+void CResultView::FitColumns() {
+    const int room = m_details->viewport()->width() - m_details->columnWidth(1);
+    m_fitting = true;
+    m_details->setColumnWidth(0, std::max(10, std::min(m_nameWidth, room)));
+    m_fitting = false;
+}
 
 void CResultView::OnInitialUpdate() {
     const int width = Profile::GetProfileInt(QStringLiteral("Settings"), QStringLiteral("col_row_info3"), 300);
-    m_details->setColumnWidth(0, width - 60);
-    m_details->setColumnWidth(1, 60);
+    m_nameWidth = width - kRateWidth;
+    m_details->setColumnWidth(0, m_nameWidth);
+    m_details->setColumnWidth(1, kRateWidth);
+    FitColumns();
     m_model->SetThumbnails(&m_pDocument->m_engine.m_thumbnails);
     m_pDocument->NotifyCandidateList(m_pDocument->m_candidateViewMode);
     m_listReady = 1;

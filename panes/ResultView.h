@@ -31,6 +31,14 @@ protected:
     void OnSelectionChanged() override;
     void OnHeaderClicked(int column) override { Sort(column); }
     void MarkFirstSelectedDeleted() override { MarkCandidateDeleted(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The name column gives way when the view is narrower than both columns
+    // (a vertical scroll bar), so the rate stays readable.
+    void FitColumns();
+    int m_nameWidth = 240;  // the name column's width when there is room
+    bool m_fitting = false;
 };
 
 }  // namespace tessara

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "GuiTestSupport.h"
@@ -487,6 +488,25 @@ private slots:
             }
         }
         SetDragHook(nullptr);
+    }
+
+    // With a vertical scroll bar the rate column stays whole: the name gives way.
+    void rateColumnBesideTheScrollBar() {
+        const QString dir = test::Home() + "/copies";
+        QDir().mkpath(dir);
+        for (int i = 0; i < 30; ++i) Pattern(5, 120, 90).save(dir + QString("/c%1.jpg").arg(i, 2, 10, QChar('0')), "JPG");
+        Panes p;
+        QVERIFY(p.Run(dir));
+        p.Select(p.names, {0});
+        QTreeView* details = p.candidates.DetailsView();
+        QVERIFY(p.candidates.Model()->rowCount() >= 20);
+        p.candidates.resize(300, 150);
+        QTRY_VERIFY(details->verticalScrollBar()->isVisible());
+        QCOMPARE(details->columnWidth(1), 60);
+        QTRY_VERIFY(details->columnWidth(0) + details->columnWidth(1) <= details->viewport()->width());
+        // Room again: the name column has its width back.
+        p.candidates.resize(600, 1000);
+        QTRY_COMPARE(details->columnWidth(0), 240);
     }
 
     // Page Down, Page Up, Home and End move through the list in every mode.
