@@ -56,7 +56,10 @@ CConfigView::CConfigView(QWidget* parent) : QScrollArea(parent) {
     m_rateEdit->setReadOnly(true);
     m_rateEdit->setAlignment(Qt::AlignCenter);
     m_rateEdit->setText(QString::number(m_rate));
-    Put(du, m_rateEdit, 73, 7, 16, 12, false);
+    // The form's place; wide enough for "100" in the font in use.
+    Put(du, m_rateEdit, 73, 9, 12, 14, false);
+    const int rateWidth = m_rateEdit->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 10;
+    if (m_rateEdit->width() < rateWidth) m_rateEdit->resize(rateWidth, m_rateEdit->height());
     Static(form, du, QStringLiteral("％"), 91, 9, 8, 8);
     Static(form, du, QStringLiteral("高"), 139, 9, 8, 8);
 

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/DialogUnits.h"
 #include "database/TessaraDoc.h"
@@ -54,6 +55,18 @@ CDlgSysLevel::CDlgSysLevel(QWidget* parent) : QWidget(parent) {
         m_radioCpu[i] = new QRadioButton(QString::fromUtf8(texts[i]), this);
         du.Place(m_radioCpu[i], xs[i], 165, 0, 10);
     }
+    // A font wider than the form's: a radio button does not run into the
+    // next, and both groups (and the page) widen to hold their widest text.
+    for (int i = 1; i < 3; ++i) {
+        const int after = m_radioCpu[i - 1]->geometry().right() + du.X(4);
+        if (m_radioCpu[i]->x() < after) m_radioCpu[i]->move(after, m_radioCpu[i]->y());
+    }
+    int right = detail->geometry().right();
+    for (QWidget* w : {static_cast<QWidget*>(m_checkShrinkSource), static_cast<QWidget*>(m_checkShrinkCandidate),
+                       static_cast<QWidget*>(m_checkMmx), static_cast<QWidget*>(m_radioCpu[2])})
+        right = std::max(right, w->geometry().right() + du.X(7));
+    for (QGroupBox* g : {detail, share}) g->resize(right - g->x() + 1, g->height());
+    setFixedSize(std::max(du.X(247), right + du.X(7)), du.Y(231));
 }
 
 void CDlgSysLevel::Push() {
