@@ -240,7 +240,7 @@ private slots:
         const QMap<QString, QString> dates = ByName(dlg.ResultList(), 5);
         QCOMPARE(dates.value("dated.jpg"), QStringLiteral("2026/12/18 21:19:42"));
         QCOMPARE(dates.value("undated.jpg"), QString());
-        QCOMPARE(ByName(dlg.ResultList(), 3).value("undated.jpg"), QStringLiteral("Canon "));  // an Exif row
+        QCOMPARE(ByName(dlg.ResultList(), 3).value("undated.jpg"), QStringLiteral("Canon"));  // an Exif row
         QLocale::setDefault(QLocale::system());
     }
 
