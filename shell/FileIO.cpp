@@ -45,6 +45,35 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// The file a chain of symbolic links ends at, also when that file does not
+// exist yet; path itself when it is no link. False for a loop.
+bool FinalTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat lst {};
+        if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+        std::vector<char> buf(PATH_MAX + 1);
+        const ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0) return false;
+        const std::string link(buf.data(), static_cast<std::size_t>(n));
+        if (link.front() == '/') {
+            target = link;
+        } else {
+            const std::size_t slash = target.rfind('/');
+            target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+        }
+    }
+    return false;
+}
+
+// A file the user may not change: one the effective user lacks write
+// permission for, and, since root passes every permission check, one whose
+// mode grants write permission to nobody.
+bool IsReadOnly(const std::string& path, const struct stat& st) {
+    if ((st.st_mode & 0222) == 0) return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -72,37 +101,47 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
-        }
-    }
+    std::string target;
+    if (!FinalTarget(path, target)) return false;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(target, st))) return false;
+
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
+    std::string temp = folder + "." + base + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) return false;
     temp = name.data();
 
-    mode_t mode;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    bool ok = true;
+    if (exists) {
+        // The owner stays where that is permitted (root saving a user's
+        // file); set before the mode, as a change of owner clears set-id bits.
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0) {}
+        }
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     } else {
-        mode = 0666 & ~CurrentUmask();
+        ok = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ok && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The new name itself reaches the disk with the folder.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 }  // namespace tessara

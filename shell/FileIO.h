@@ -10,8 +10,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Writes bytes to a new file in the same folder and renames it over path, so
 // that a failed or interrupted write leaves the previous file as it was. A
-// symbolic link is followed (the file it names is replaced); an existing
-// file's permission bits are kept. False (and path untouched) on any error.
+// symbolic link is followed (the file it names is replaced, in its own
+// folder); an existing file's permission bits, and its owner where permitted,
+// are kept. A file that is read-only (no write bit at all, or none for this
+// user) or not a regular file is refused. False (and path untouched) on any
+// error.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 }  // namespace tessara
