@@ -14,6 +14,7 @@ enum ArchiveResult {
     kArchiveOpenFailed = 1,  // the file could not be opened or read
     kArchiveEndOfFile = 2,   // the data end before what they promise
     kArchiveWriteFailed = 3, // the file could not be written (the old one is kept)
+    kArchiveNotOurs = 4,     // bytes follow the last record: some other kind of file
 };
 
 void AppendInt32(std::string& out, std::int32_t value);

@@ -24,7 +24,9 @@ ArchiveResult ParsePxd(std::string_view bytes, std::vector<CSearchFolder>& folde
         if (!in.ReadString(f.path) || !in.ReadInt32(f.subfolders)) return kArchiveEndOfFile;
         folders.push_back(std::move(f));
     }
-    return kArchiveOk;
+    // The program writes nothing after the records; a file that goes on is
+    // not a database (a picture's first bytes read as a negative count).
+    return in.Remaining() == 0 ? kArchiveOk : kArchiveNotOurs;
 }
 
 ArchiveResult LoadPxd(const std::string& path, std::vector<CSearchFolder>& folders) {

@@ -18,7 +18,8 @@ std::string SerializePxd(const std::vector<CSearchFolder>& folders);
 
 // Empties folders, then appends each record read completely. A count of 0 or
 // less gives an empty list. kArchiveEndOfFile when the data end early: the
-// records read before stay in folders.
+// records read before stay in folders. kArchiveNotOurs when bytes follow
+// the last record.
 ArchiveResult ParsePxd(std::string_view bytes, std::vector<CSearchFolder>& folders);
 
 // A file that cannot be opened gives kArchiveOpenFailed and leaves folders as

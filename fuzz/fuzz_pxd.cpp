@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<tessara::CSearchFolder> folders;
     const auto result = tessara::ParsePxd(std::string_view(reinterpret_cast<const char*>(data), size), folders);
-    if (result != tessara::kArchiveOk && result != tessara::kArchiveEndOfFile) __builtin_trap();
+    if (result != tessara::kArchiveOk && result != tessara::kArchiveEndOfFile && result != tessara::kArchiveNotOurs)
+        __builtin_trap();
     std::vector<tessara::CSearchFolder> again;
     if (tessara::ParsePxd(tessara::SerializePxd(folders), again) != tessara::kArchiveOk) __builtin_trap();
     if (again.size() != folders.size()) __builtin_trap();

@@ -79,6 +79,20 @@ TEST(PxdFile, ExampleAndEmptyDatabase) {
     EXPECT_TRUE(folders.empty());
 }
 
+// Other files are not empty databases: a JPEG's first four bytes read as a
+// negative count, so only what follows the records tells them apart.
+TEST(PxdFile, BytesAfterTheRecordsAreNotADatabase) {
+    const std::string cases[] = {
+        B("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00"),
+        kExample + "x",
+        B("\0\0\0\0\0"),
+    };
+    for (const std::string& bytes : cases) {
+        std::vector<CSearchFolder> got;
+        EXPECT_EQ(ParsePxd(bytes, got), kArchiveNotOurs) << bytes.size();
+    }
+}
+
 TEST(PxdFile, LengthPrefixes) {
     struct Case {
         std::size_t length;

@@ -277,6 +277,52 @@ private slots:
         QVERIFY(CTessaraApp::RecentFiles().isEmpty());
     }
 
+    // A picture named on the command line or opened is refused and never
+    // becomes the file that the save commands write.
+    void aPictureIsNeverTakenForTheDatabase() {
+        const QString photo = m_dir + "/photo.jpg";
+        test::WriteImage(photo, "JPEG");
+        QFile f(photo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        f.close();
+        const auto unchanged = [&] {
+            QFile g(photo);
+            return g.open(QIODevice::ReadOnly) && g.readAll() == original;
+        };
+        test::MessageRecorder boxes;
+        {
+            CTessaraApp app;
+            QVERIFY(!app.InitInstance({photo}));
+            QCOMPARE(boxes.texts.size(), 1);
+            QCOMPARE(boxes.texts[0], photo + " を開けませんでした。\nﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。");
+        }
+        QVERIFY(unchanged());
+
+        const std::string db = (m_dir + "/kept.pxd").toStdString();
+        QCOMPARE(SavePxd(db, {}), kArchiveOk);
+        CTessaraApp app;
+        QVERIFY(app.InitInstance({QString::fromStdString(db)}));
+        app.Doc()->m_folders = {{"/changed/", 1}};
+        app.Doc()->SetModifiedFlag();
+        boxes.texts.clear();
+        boxes.answer = MsgResult::No;
+        QVERIFY(!app.OpenDocumentFile(photo));
+        QCOMPARE(boxes.texts.size(), 2);  // the save question, then the refusal
+        QCOMPARE(app.Doc()->GetPathName(), db);
+        QCOMPARE(app.Frame()->windowTitle(), QString("kept.pxd - Pictavo"));
+        QVERIFY(!CTessaraApp::RecentFiles().contains(photo));
+        // Ctrl+S and "Yes" at the question on closing write the database.
+        QVERIFY(app.Frame()->Route(ID_FILE_SAVE));
+        boxes.answer = MsgResult::Yes;
+        app.Doc()->SetModifiedFlag();
+        QVERIFY(app.SaveModified());
+        QVERIFY(unchanged());
+        std::vector<CSearchFolder> back;
+        QCOMPARE(LoadPxd(db, back), kArchiveOk);
+        QCOMPARE(back.size(), std::size_t(1));
+    }
+
     void closingDuringARunCancelsFirst() {
         CTessaraApp app;
         QVERIFY(app.InitInstance({}));
