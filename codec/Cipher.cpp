@@ -64,6 +64,19 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// Registry names: equal when they differ only in the case of ASCII letters.
+bool SameName(const std::string& a, const char* b) {
+    const std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CCipher::CCipher() = default;
@@ -176,14 +189,14 @@ int CCipher::BbReadRegString(const char* keyFile, const char* subkey, const char
         std::string t = Trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[' && t.back() == ']') {
-            inSection = t.substr(1, t.size() - 2) == subkey;
+            inSection = SameName(t.substr(1, t.size() - 2), subkey);
             sectionSeen = sectionSeen || inSection;
             continue;
         }
         if (!inSection) continue;
         std::size_t eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (Trim(t.substr(0, eq)) != valueName) continue;
+        if (!SameName(Trim(t.substr(0, eq)), valueName)) continue;
         std::string value = Trim(t.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (value.size() > 1023) value.resize(1023);

@@ -39,7 +39,8 @@ public:
     std::string CStringHex2CString(const std::string& hex);
 
     // Reads a string value from a settings file: keyFile is an INI file (the
-    // open key), subkey a [section] of it, valueName compared case-sensitively.
+    // open key), subkey a [section] of it; both names compare without regard
+    // to case, as registry names do.
     // Copies every matching value's text into out (at most 1023 bytes + NUL);
     // 1 when one was found, else 0.
     int BbReadRegString(const char* keyFile, const char* subkey, const char* valueName, char* out);

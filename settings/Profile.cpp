@@ -16,8 +16,38 @@ QString g_userFile;
 QString g_machineFile;
 std::unique_ptr<QSettings> g_user;
 
-QString Key(const QString& section, const QString& value) {
-    return section.toLower() + QLatin1Char('/') + value.toLower();
+// Every stored key that names section/value when case is ignored, in file
+// order of the sections. INI keys are case-sensitive to QSettings, and a
+// file edited by hand may spell a name any way.
+QStringList StoredKeys(QSettings& s, const QString& section, const QString& value) {
+    QStringList keys;
+    for (const QString& group : s.childGroups()) {
+        if (group.compare(section, Qt::CaseInsensitive) != 0) continue;
+        s.beginGroup(group);
+        for (const QString& key : s.childKeys())
+            if (key.compare(value, Qt::CaseInsensitive) == 0) keys << group + QLatin1Char('/') + key;
+        s.endGroup();
+    }
+    return keys;
+}
+
+QVariant Read(QSettings& s, const QString& section, const QString& value) {
+    const QStringList keys = StoredKeys(s, section, value);
+    return keys.isEmpty() ? QVariant() : s.value(keys.front());
+}
+
+// Writes under the spelling already stored (or, for a new value, into the
+// section as already spelt), leaving one entry for the name.
+void Write(QSettings& s, const QString& section, const QString& value, const QVariant& data) {
+    QStringList keys = StoredKeys(s, section, value);
+    if (keys.isEmpty()) {
+        QString group = section;
+        for (const QString& g : s.childGroups())
+            if (g.compare(section, Qt::CaseInsensitive) == 0) group = g;
+        keys << group + QLatin1Char('/') + value;
+    }
+    s.setValue(keys.front(), data);
+    for (qsizetype i = 1; i < keys.size(); ++i) s.remove(keys[i]);
 }
 
 QSettings& User() {
@@ -48,7 +78,7 @@ void Profile::SetFile(const QString& path) {
 }
 
 int Profile::GetProfileInt(const QString& section, const QString& value, int defaultValue) {
-    const QVariant v = User().value(Key(section, value));
+    const QVariant v = Read(User(), section, value);
     if (!v.isValid()) return defaultValue;
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
@@ -56,7 +86,7 @@ int Profile::GetProfileInt(const QString& section, const QString& value, int def
 }
 
 QString Profile::GetProfileString(const QString& section, const QString& value, const QString& defaultValue) {
-    const QVariant v = User().value(Key(section, value));
+    const QVariant v = Read(User(), section, value);
     if (!v.isValid()) return defaultValue;
     // A stored text with commas may come back as a list from the INI reader.
     if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
@@ -65,18 +95,18 @@ QString Profile::GetProfileString(const QString& section, const QString& value, 
 
 bool Profile::WriteProfileInt(const QString& section, const QString& value, int data) {
     QSettings& s = User();
-    s.setValue(Key(section, value), data);
+    Write(s, section, value, data);
     return Flush(s);
 }
 
 bool Profile::WriteProfileString(const QString& section, const QString& value, const QString& data) {
     QSettings& s = User();
-    s.setValue(Key(section, value), data);
+    Write(s, section, value, data);
     return Flush(s);
 }
 
 bool Profile::HasProfileValue(const QString& section, const QString& value) {
-    return User().contains(Key(section, value));
+    return !StoredKeys(User(), section, value).isEmpty();
 }
 
 QString Profile::MachineFilePath() {
@@ -93,7 +123,7 @@ int Profile::GetMachineUseCpu(int defaultValue) {
     if (!QFileInfo::exists(path)) return defaultValue;
     QSettings s(path, QSettings::IniFormat);
     bool ok = false;
-    const int n = s.value(QStringLiteral("ijlib/usecpu")).toString().toInt(&ok);
+    const int n = Read(s, QStringLiteral("ijlib"), QStringLiteral("usecpu")).toString().toInt(&ok);
     return ok ? n : defaultValue;
 }
 
@@ -102,7 +132,7 @@ bool Profile::WriteMachineUseCpu(int data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings s(path, QSettings::IniFormat);
     if (!s.isWritable()) return false;
-    s.setValue(QStringLiteral("ijlib/usecpu"), data);
+    Write(s, QStringLiteral("ijlib"), QStringLiteral("usecpu"), data);
     return Flush(s);
 }
 

@@ -10,8 +10,8 @@ namespace tessara {
 
 class Profile {
 public:
-    // Section and value names are lowered before use: "Settings" and
-    // "settings" name one section.
+    // Section and value names compare without regard to case: "Settings"
+    // and "settings" name one section, also in a file edited by hand.
     static int GetProfileInt(const QString& section, const QString& value, int defaultValue);
     static QString GetProfileString(const QString& section, const QString& value,
                                     const QString& defaultValue = QString());

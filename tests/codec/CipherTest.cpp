@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -88,6 +91,32 @@ TEST(Cipher, LenientDecodersAcceptPunctuationAndReportBadDigits) {
     };
     EXPECT_EQ(g_messages, expected);
     CCipher::SetMessageHook(nullptr);
+}
+
+TEST(Cipher, RegistryNamesIgnoreCase) {
+    char path[] = "/tmp/tessara-reg-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string text = "[other]\nJpegOK=9\n[SETTINGS]\nJpegOK=1\n[Window size]\nRECT = 1 2 3 4\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    struct Case {
+        const char* section;
+        const char* value;
+        int found;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Settings", "jpegok", 1, "1"},  {"settings", "JPEGOK", 1, "1"},
+        {"window SIZE", "Rect", 1, "1 2 3 4"}, {"Settings", "jpegO", 0, ""},
+        {"Setting", "jpegOK", 0, ""},
+    };
+    for (const Case& c : cases) {
+        char out[1024] = "";
+        EXPECT_EQ(CCipher().BbReadRegString(path, c.section, c.value, out), c.found) << c.section << c.value;
+        EXPECT_STREQ(out, c.text) << c.section << c.value;
+    }
+    ::unlink(path);
 }
 
 TEST(Cipher, VersionNamesOnePointThree) {

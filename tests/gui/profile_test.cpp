@@ -22,6 +22,39 @@ private slots:
         QCOMPARE(Profile::GetProfileInt("Settings", "CHK_FORM", 5), 0);
     }
 
+    // Names typed by hand into the file, in any case, are the program's names.
+    void handWrittenNamesInAnyCase() {
+        test::WriteFile(Profile::FilePath(),
+                        "[settings]\nJPEG_EDTKAKU=png\n"
+                        "[Settings]\njpegOK=1\nFind_Path=/photos/\nSMALL=0\n"
+                        "[window SIZE]\nrect=-010 0020 0660 0500\n");
+        Profile::SetFile(QString());
+        Profile::SetFile(test::Home() + "/profiles/" + QTest::currentTestFunction() + ".ini");
+        QCOMPARE(Profile::GetProfileString("settings", "JPEG_EDTKAKU", "jpg"), QString("png"));
+        QCOMPARE(Profile::GetProfileString("Settings", "jpeg_edtkaku", "jpg"), QString("png"));
+        QCOMPARE(Profile::GetProfileInt("Settings", "jpegOK", 0), 1);
+        QCOMPARE(Profile::GetProfileString("Settings", "Find_Path"), QString("/photos/"));
+        QCOMPARE(Profile::GetProfileInt("Settings", "small", 1), 0);
+        QCOMPARE(Profile::GetProfileString("Window size", "Rect"), QString("-010 0020 0660 0500"));
+        QVERIFY(Profile::HasProfileValue("SETTINGS", "find_path"));
+
+        // Writing replaces the entry as spelt, and leaves one entry per name
+        // when the file held the name twice.
+        test::WriteFile(Profile::FilePath(), "[Settings]\nCHK_FORM=1\n[settings]\nchk_form=1\nCpu=2\n");
+        Profile::SetFile(QString());
+        Profile::SetFile(test::Home() + "/profiles/" + QTest::currentTestFunction() + ".ini");
+        QVERIFY(Profile::WriteProfileInt("settings", "CHK_FORM", 0));
+        QVERIFY(Profile::WriteProfileInt("SETTINGS", "cpu", 0));
+        QVERIFY(Profile::WriteProfileInt("Settings", "mmx", 1));
+        QCOMPARE(Profile::GetProfileInt("Settings", "chk_form", 5), 0);
+        QFile f(Profile::FilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll()).toLower();
+        QCOMPARE(text.count("chk_form="), 1);
+        QCOMPARE(text.count("cpu="), 1);
+        QCOMPARE(text.count("mmx="), 1);
+    }
+
     void defaultsWhenAbsentOrNotANumber() {
         QCOMPARE(Profile::GetProfileInt("Settings", "cpu", 1), 1);
         QCOMPARE(Profile::GetProfileString("Settings", "Find_Path", "x"), QString("x"));
