@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/Artwork.h"
+#include "app/Application.h"
 #include "app/TessaraApp.h"
 #include "codec/Cipher.h"
 #include "settings/Profile.h"
@@ -53,7 +54,7 @@ int main(int argc, char* argv[]) {
     // Before any decode: libjpeg-turbo reads this when it first decodes.
     tessara::Profile::ApplyMachineJpegChoice();
 
-    QApplication app(argc, argv);
+    tessara::CTessaraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pictavo"));
     QApplication::setOrganizationName(QStringLiteral("velmora"));
     QApplication::setDesktopFileName(QStringLiteral("tessara"));

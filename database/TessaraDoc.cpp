@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <thread>
 
 #include "app/CommandIds.h"
@@ -30,6 +32,8 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 const QString kSettingsLower = QStringLiteral("settings");
 const char kHomePage[] = "https://velmora.example/pictavo/";
+const char kNoMemory[] = "メモリが足りないため、検索を中止しました。";
+const char kRunFailed[] = "予期しないエラーのため、検索を中止しました。\n";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -442,13 +446,39 @@ void CTessaraDoc::WorkerShare(int cpu, int& threads, int& niceness) {
     }
 }
 
-void CTessaraDoc::StartWorker(std::function<int()> proc) {
+void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> endAfterFailure) {
     int threads = 0, niceness = 0;
     WorkerShare(Profile::GetProfileInt(kSettings, QStringLiteral("cpu"), 1), threads, niceness);
     m_engine.m_threads = threads;
     m_engine.m_niceness = niceness;
+    auto guarded = [this, proc = std::move(proc), end = std::move(endAfterFailure)]() -> int {
+        QString failure;
+        try {
+            return proc();
+        } catch (const std::bad_alloc&) {
+            failure = QString::fromUtf8(kNoMemory);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(kRunFailed) + QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failure = QString::fromUtf8(kRunFailed);
+        }
+        // Queued before the final message, so the box opens first.
+        QMetaObject::invokeMethod(this, [this, failure] { ShowMessage(m_mainWindow, failure); }, Qt::QueuedConnection);
+        bool ended = false;
+        if (end) {
+            try {
+                end();
+                ended = true;
+            } catch (...) {
+            }
+        }
+        if (!ended)
+            QMetaObject::invokeMethod(
+                this, [this] { if (m_pWorker) WorkerFinished(); }, Qt::QueuedConnection);
+        return 0;
+    };
     // The thread reports its own end; only then is it joined.
-    m_worker = std::make_unique<CWorker>(std::move(proc), niceness, [this] {
+    m_worker = std::make_unique<CWorker>(std::move(guarded), niceness, [this] {
         QMetaObject::invokeMethod(this, &CTessaraDoc::ReapWorkers, Qt::QueuedConnection);
     });
     m_pWorker = m_worker.get();

@@ -157,8 +157,12 @@ public:
 
     // ---- The worker ----------------------------------------------------------
     // Starts proc on a worker thread with the priority chosen in the system
-    // settings; m_pWorker is set before the thread's first message.
-    void StartWorker(std::function<int()> proc);
+    // settings; m_pWorker is set before the thread's first message. An
+    // exception out of proc (a failed allocation for the run's store) is
+    // shown in a message box; then endAfterFailure, on the worker, sends the
+    // run's final message so that its window ends the run as after a cancel
+    // (without one the document only clears m_pWorker).
+    void StartWorker(std::function<int()> proc, std::function<void()> endAfterFailure = {});
     // Called by the receiver of the final message: clears m_pWorker. The
     // thread is joined from the event loop once it has returned, and
     // workerEnded is emitted then.

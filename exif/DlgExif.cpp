@@ -346,6 +346,10 @@ void CDlgExif::OnStartSearch() {
                 m_recordThumbMade = thumbnails.Take(k, m_recordThumb) == 1;
         });
         return 1;
+    }, [&reader] {
+        std::string empty;
+        reader.m_status = kExifStatusDone;
+        if (reader.m_target) reader.m_target->Send(kMsgExifStatus, &empty, &reader.m_status);
     });
     m_closeButton->setEnabled(false);
     Profile::WriteProfileInt(kSettingsLower, QStringLiteral("CHK_FIND"), m_showFound ? 1 : 0);

@@ -103,7 +103,12 @@ void CNameView::StartRun() {
     engine.m_cancel = 0;
     engine.m_singleSource = 0;
     engine.m_shapeFeatures = doc->m_shapeCheck;
-    doc->StartWorker([&engine] { return engine.RunComparison(); });
+    doc->StartWorker([&engine] { return engine.RunComparison(); },
+                     [&engine] {
+                         std::string text;
+                         engine.m_status = kStatusCancelled;
+                         if (engine.m_hTarget) engine.m_hTarget->Send(kMsgWorkerStatus, &text, &engine.m_status);
+                     });
 }
 
 void CNameView::CloseProgress() {

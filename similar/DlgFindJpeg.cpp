@@ -223,7 +223,12 @@ void CDlgFindJpeg::OnStartSearch() {
     engine.m_inputFiles.insert(engine.m_inputFiles.begin(), engine.m_referencePath);
     engine.m_shapeFeatures = m_doc->m_shapeCheck;
     m_running = true;
-    m_doc->StartWorker([&engine] { return engine.RunComparison(); });
+    m_doc->StartWorker([&engine] { return engine.RunComparison(); },
+                       [&engine] {
+                           std::string text;
+                           engine.m_status = kStatusCancelled;
+                           if (engine.m_hTarget) engine.m_hTarget->Send(kMsgWorkerStatus, &text, &engine.m_status);
+                       });
     m_closeButton->setEnabled(false);
 }
 

@@ -309,6 +309,30 @@ private slots:
         QCOMPARE(handled, 0);
     }
 
+    // A run that throws (its store could not be allocated) is shown and
+    // ended through its final message, or at least no longer counts as busy.
+    void aFailingRunIsShownAndEnded() {
+        test::MessageRecorder boxes;
+        CTessaraDoc doc;
+        std::atomic<int> ends{0};
+        doc.StartWorker([]() -> int { throw std::bad_alloc(); }, [&] {
+            ++ends;
+            QMetaObject::invokeMethod(&doc, [&doc] { doc.WorkerFinished(); }, Qt::QueuedConnection);
+        });
+        QSignalSpy ended(&doc, &CTessaraDoc::workerEnded);
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(ends.load(), 1);
+        QVERIFY(!doc.m_pWorker);
+        QCOMPARE(boxes.texts, QStringList{"メモリが足りないため、検索を中止しました。"});
+
+        boxes.texts.clear();
+        doc.StartWorker([]() -> int { throw std::length_error("vector"); });
+        QVERIFY(ended.wait(5000));
+        QVERIFY(!doc.m_pWorker);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].endsWith("\nvector"));
+    }
+
     void workerShare() {
         int threads = -1, nice = -1;
         CTessaraDoc::WorkerShare(0, threads, nice);
