@@ -48,13 +48,45 @@ std::vector<CSearchFolder> ParseFavourites(std::string_view text) {
     std::vector<CSearchFolder> out;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        CSearchFolder f;
+        // A quoted path (as SerializeFavourites writes one holding a comma,
+        // a line break or a leading quote), then ",FLAG" on the same line.
+        if (text[pos] == '"') {
+            std::string path;
+            std::size_t i = pos + 1;
+            bool closed = false;
+            while (i < text.size()) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        path += '"';
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                path += text[i++];
+            }
+            if (closed && (i == text.size() || text[i] == ',' || text[i] == '\r' || text[i] == '\n')) {
+                std::size_t end = text.find('\n', i);
+                if (end == std::string_view::npos) end = text.size();
+                std::string rest(text.substr(i, end - i));
+                pos = end + 1;
+                if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+                f.path = std::move(path);
+                f.subfolders = rest.empty() ? 0 : LeadingDecimal(rest.substr(1));
+                out.push_back(std::move(f));
+                continue;
+            }
+            // Not closed as written: an ordinary line that begins with a quote.
+        }
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         std::string line(text.substr(pos, end - pos));
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        CSearchFolder f;
         std::string rest;
         if (SplitAtComma(line, f.path, rest)) {
             f.subfolders = LeadingDecimal(rest);
@@ -69,7 +101,16 @@ std::vector<CSearchFolder> ParseFavourites(std::string_view text) {
 std::string SerializeFavourites(const std::vector<CSearchFolder>& favourites) {
     std::string out;
     for (const CSearchFolder& f : favourites) {
-        out += f.path;
+        if (f.path.find_first_of(",\r\n") == std::string::npos && (f.path.empty() || f.path[0] != '"')) {
+            out += f.path;
+        } else {
+            out += '"';
+            for (char c : f.path) {
+                if (c == '"') out += '"';
+                out += c;
+            }
+            out += '"';
+        }
         out += f.subfolders == 1 ? ",1\r\n" : ",0\r\n";
     }
     return out;

@@ -20,10 +20,14 @@ std::string GetFavouritesPath(const std::string& programFolder);
 
 // The lines of the text: each split at its first comma into path and flag
 // (the flag's leading decimal number, 0 when there is none). A non-empty
-// line without a comma is a path with flag 0; empty lines are skipped.
+// line without a comma is a path with flag 0; empty lines are skipped. A
+// line that begins with a quoted path ("..." with "" for a quote, which may
+// span lines) takes the path from the quotes and the flag after them.
 std::vector<CSearchFolder> ParseFavourites(std::string_view text);
 
 // "PATH,1" or "PATH,0" (1 only for subfolders == 1) and CR LF per folder.
+// A path with a comma, CR or LF, or beginning with a quote, is quoted so
+// that it reads back whole; every other path is written as it is.
 std::string SerializeFavourites(const std::vector<CSearchFolder>& favourites);
 
 // Replaces favourites with the file's lines; a missing file is created

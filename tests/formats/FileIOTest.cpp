@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "database/PxdFile.h"
 #include "database/PxlFile.h"
@@ -125,4 +126,37 @@ TEST(FileIO, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as done";
     EXPECT_EQ(ReadAll(path), "old bytes");
     EXPECT_EQ(std::system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+// Names as the file system gives them (not UTF-8, control characters, the
+// characters of the favourites' own format) read back byte for byte.
+TEST(FileIO, NamesKeepTheirBytesInEveryFile) {
+    const std::vector<std::string> names = {
+        "/photos/caf\xE9/", "/tab\there/", "/new\nline/", "/cr\r/", "/a,b/", "\"quoted\"/x", "/mid\"dle/",
+        "/\xFF\xFE/", "/写真/",
+    };
+    TempDir dir;
+    std::vector<CSearchFolder> folders;
+    for (std::size_t i = 0; i < names.size(); ++i) folders.push_back({names[i], static_cast<int>(i % 2)});
+
+    ASSERT_EQ(SavePxd(dir.File("db.pxd"), folders), kArchiveOk);
+    std::vector<CSearchFolder> pxd;
+    ASSERT_EQ(LoadPxd(dir.File("db.pxd"), pxd), kArchiveOk);
+    ASSERT_TRUE(SaveFavourites(dir.File("shortcut.csv"), folders));
+    std::vector<CSearchFolder> csv;
+    ASSERT_TRUE(LoadFavourites(dir.File("shortcut.csv"), csv));
+    ASSERT_EQ(SavePxl(dir.File("list.pxl"), names), kArchiveOk);
+    std::vector<std::string> pxl;
+    ASSERT_EQ(LoadPxl(dir.File("list.pxl"), pxl), kArchiveOk);
+
+    ASSERT_EQ(pxd.size(), names.size());
+    ASSERT_EQ(csv.size(), names.size());
+    EXPECT_EQ(pxl, names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(pxd[i].path, names[i]);
+        EXPECT_EQ(csv[i].path, names[i]);
+        EXPECT_EQ(csv[i].subfolders, static_cast<int>(i % 2)) << names[i];
+    }
+    // Plain paths are still written as they are.
+    EXPECT_EQ(SerializeFavourites({{"/p/", 1}, {"/a,b/", 0}}), "/p/,1\r\n\"/a,b/\",0\r\n");
 }

@@ -128,6 +128,15 @@ TEST(Favourites, ParseAndSerialize) {
     }
     EXPECT_EQ(SerializeFavourites({{"/p/", 1}, {"/q/", 0}, {"/r/", 7}}), "/p/,1\r\n/q/,0\r\n/r/,0\r\n");
     EXPECT_TRUE(ParseFavourites("").empty());
+
+    // A line that only begins with a quote is read as before.
+    const std::vector<CSearchFolder> quoted = ParseFavourites("\"open,1\r\n\"a\"b,0\r\n\"x\"\"y\",1\r\n");
+    ASSERT_EQ(quoted.size(), 3u);
+    EXPECT_EQ(quoted[0].path, "\"open");
+    EXPECT_EQ(quoted[0].subfolders, 1);
+    EXPECT_EQ(quoted[1].path, "\"a\"b");
+    EXPECT_EQ(quoted[2].path, "x\"y");
+    EXPECT_EQ(quoted[2].subfolders, 1);
 }
 
 TEST(Favourites, FileIsCreatedSavedAndKeptOnFailure) {
