@@ -26,6 +26,7 @@
 #include "panes/ViewEntry.h"
 #include "platform/Paths.h"
 #include "settings/Profile.h"
+#include "shell/QtPath.h"
 #include "similar/ToolWindows.h"
 
 namespace tessara {
@@ -369,7 +370,7 @@ bool CMainFrame::OnCmdMsg(int id, CCmdUI* ui) {
 }
 
 void CMainFrame::OpenHelp(const QString& anchor) {
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(GetDataFolder() + "manual.html"));
+    QUrl url = PathUrl(PathToQt(GetDataFolder() + "manual.html"));
     if (!anchor.isEmpty()) url.setFragment(anchor);
     QDesktopServices::openUrl(url);
 }

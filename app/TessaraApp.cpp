@@ -9,6 +9,7 @@
 #include "database/TessaraDoc.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
@@ -91,7 +92,7 @@ void CTessaraApp::OnFileOpen() {
         return;
     }
     const QString start = m_doc->GetPathName().empty() ? QString()
-                                                        : QFileInfo(QString::fromStdString(m_doc->GetPathName())).path();
+                                                        : QFileInfo(PathToQt(m_doc->GetPathName())).path();
     const QString path = QFileDialog::getOpenFileName(m_frame.get(), QString(), start,
                                                       QStringLiteral("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd);;すべてのﾌｧｲﾙ (*)"));
     if (!path.isEmpty()) OpenDocumentFile(path);
@@ -105,7 +106,7 @@ bool CTessaraApp::OpenDocumentFile(const QString& path) {
     if (!SaveModified()) return false;
     const QString full = QFileInfo(path).absoluteFilePath();
     QString error;
-    if (!m_doc->OnOpenDocument(full.toStdString(), &error)) {
+    if (!m_doc->OnOpenDocument(PathFromQt(full), &error)) {
         ShowMessage(m_frame.get(), error);
         RemoveFromRecentFileList(full);
         return false;

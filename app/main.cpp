@@ -11,6 +11,7 @@
 #include "app/TessaraApp.h"
 #include "codec/Cipher.h"
 #include "settings/Profile.h"
+#include "shell/QtPath.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ int main(int argc, char* argv[]) {
     CCipher::SetMessageHook(&CipherMessage);
 
     tessara::CTessaraApp tessaraApp;
-    if (!tessaraApp.InitInstance(QApplication::arguments().mid(1))) return 1;
+    // From the bytes: QApplication::arguments() would change a name that is not UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << tessara::PathToQt(argv[i]);
+    if (!tessaraApp.InitInstance(arguments)) return 1;
     return app.exec();
 }

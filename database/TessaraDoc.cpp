@@ -1,5 +1,6 @@
 #include "database/TessaraDoc.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include "shell/FolderWalk.h"
 #include "shell/ShellOps.h"
 #include "shell/StringUtil.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
@@ -35,8 +37,6 @@ const char kHomePage[] = "https://velmora.example/pictavo/";
 const char kNoMemory[] = "メモリが足りないため、検索を中止しました。";
 const char kRunFailed[] = "予期しないエラーのため、検索を中止しました。\n";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QString FormatDate(const OleDateTime& t) { return CTessaraDoc::FormatDateTime(t); }
 
@@ -72,9 +72,9 @@ CTessaraDoc::CTessaraDoc(QObject* parent)
     m_candidateViewMode = 3;
     m_threshold = 80;
     m_filterMode = Profile::GetProfileInt(kSettingsLower, QStringLiteral("JPEG_RADKAKU"), 0);
-    m_extension = S(Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTKAKU"), QStringLiteral("jpg")));
+    m_extension = Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTKAKU"), QStringLiteral("jpg")).toStdString();
     m_excludedExtension =
-        S(Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTNOT"), QStringLiteral("txt")));
+        Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTNOT"), QStringLiteral("txt")).toStdString();
     m_shapeCheck = Profile::GetProfileInt(kSettingsLower, QStringLiteral("CHK_FORM"), 0);
 }
 
@@ -155,7 +155,7 @@ bool CTessaraDoc::OnOpenDocument(const std::string& path, QString* error) {
     const ArchiveResult r = LoadPxd(path, loaded);
     if (r != kArchiveOk) {
         if (error) {
-            const QString name = Q(path);
+            const QString name = PathToQt(path);
             *error = r == kArchiveOpenFailed
                          ? QStringLiteral("%1 を開けませんでした。").arg(name)
                          : QStringLiteral("%1 を開けませんでした。\nﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。")
@@ -175,7 +175,7 @@ bool CTessaraDoc::OnSaveDocument(const std::string& path) {
     m_pathName = path;
     m_modified = false;
     emit titleChanged();
-    emit saved(Q(path));
+    emit saved(PathToQt(path));
     return true;
 }
 
@@ -193,22 +193,22 @@ void CTessaraDoc::SetDefaultTitle() {
 
 QString CTessaraDoc::GetTitle() const {
     if (m_pathName.empty()) return QStringLiteral("新規ﾌｧｲﾙ");
-    return QFileInfo(Q(m_pathName)).fileName();
+    return QFileInfo(PathToQt(m_pathName)).fileName();
 }
 
 bool CTessaraDoc::DoSave(bool saveAs) {
     std::string path = m_pathName;
     if (saveAs || path.empty()) {
-        QString start = path.empty() ? GetTitle() : Q(path);
+        QString start = path.empty() ? GetTitle() : PathToQt(path);
         if (path.empty()) start += QStringLiteral(".pxd");
         QString chosen = QFileDialog::getSaveFileName(m_mainWindow, QString(), start,
                                                       QStringLiteral("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd)"));
         if (chosen.isEmpty()) return false;
         if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".pxd");
-        path = S(chosen);
+        path = PathFromQt(chosen);
     }
     if (!OnSaveDocument(path)) {
-        ShowMessage(m_mainWindow, QStringLiteral("%1 を保存できませんでした。").arg(Q(path)));
+        ShowMessage(m_mainWindow, QStringLiteral("%1 を保存できませんでした。").arg(PathToQt(path)));
         return false;
     }
     return true;
@@ -335,9 +335,9 @@ int CTessaraDoc::LoadImageInfo(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0) {
         m_imageInfo.fileSize = static_cast<long long>(st.st_size);
         m_imageInfo.modified = ToOleDateTime(st.st_mtime);
-        const QDateTime birth = QFileInfo(Q(path)).birthTime();
-        m_imageInfo.created = birth.isValid() ? ToOleDateTime(static_cast<std::time_t>(birth.toSecsSinceEpoch()))
-                                              : ToOleDateTime(st.st_mtime);
+        struct statx sx {};
+        const bool born = ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+        m_imageInfo.created = ToOleDateTime(born ? static_cast<std::time_t>(sx.stx_btime.tv_sec) : st.st_mtime);
     }
     m_imageInfo.width = m_previewImage.width;
     m_imageInfo.height = m_previewImage.height;
@@ -353,8 +353,8 @@ void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int ex
         item->setText(0, a);
         item->setText(1, b);
     };
-    add(QStringLiteral("名前"), Q(info.name));
-    add(QStringLiteral("場所"), Q(info.folder));
+    add(QStringLiteral("名前"), PathToQt(info.name));
+    add(QStringLiteral("場所"), PathToQt(info.folder));
     add(QStringLiteral("ｻｲｽﾞ"), QString::number(info.fileSize) + QStringLiteral("ﾊﾞｲﾄ"));
     add(QStringLiteral("作成日"), FormatDate(info.created));
     add(QStringLiteral("更新日"), FormatDate(info.modified));
@@ -366,7 +366,7 @@ void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int ex
         if (e.value.empty()) continue;
         if (std::find_if(std::begin(shown), std::end(shown), [&](const char* t) { return e.tag == t; }) !=
             std::end(shown))
-            add(Q(e.label), Q(InfoListValue(e.tag, e.value)));
+            add(QString::fromStdString(e.label), QString::fromStdString(InfoListValue(e.tag, e.value)));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "shell/FolderWalk.h"
 #include "shell/ShellOps.h"
 #include "similar/ToolWindows.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
@@ -36,7 +37,6 @@ const QString kSettingsLower = QStringLiteral("settings");
 const char kNoFilesText[] =
     "検索するﾌｧｲﾙが見あたりません。検索するﾌｫﾙﾀﾞを登録して検索設定を見直して下さい。";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "1/125", "0.5" or "2" as seconds; 0 when empty.
 double ExposureSeconds(const std::string& text) {
@@ -184,7 +184,7 @@ CDlgExif::CDlgExif(CTessaraDoc* doc, QWidget* view, QWidget* parent)
         const std::vector<int> rows = m_list->SelectedRows();
         if (rows.empty()) return;
         DragSelection(this, m_list->SelectedPaths());
-        if (!CanReadInputFile(m_list->Row(rows.front()).texts.value(0).toStdString())) m_list->Model()->RemoveRows(rows);
+        if (!CanReadPath(m_list->Row(rows.front()).texts.value(0))) m_list->Model()->RemoveRows(rows);
     });
     // Typing into a box chooses its condition.
     auto choose = [this](int k) { m_radios[k]->setChecked(true); };
@@ -362,7 +362,7 @@ long CDlgExif::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
     case kMsgExifStatus: {
         const int status = lParam ? *static_cast<int*>(lParam) : kExifStatusDone;
         if (status == kExifStatusBusy) {
-            if (m_progress && wParam) m_progress->SetFirstText(Q(*static_cast<std::string*>(wParam)));
+            if (m_progress && wParam) m_progress->SetFirstText(PathToQt(*static_cast<std::string*>(wParam)));
         } else {
             EndSearch();
         }
@@ -415,7 +415,7 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
         image.mark = matched ? 0 : 1;
         row.icon = matched ? kRowHit : kRowMiss;
     } else {
-        image.fileIcon = QFileIconProvider().icon(QFileInfo(Q(record.path)));
+        image.fileIcon = QFileIconProvider().icon(QFileInfo(PathToQt(record.path)));
         row.icon = kRowShell;
     }
     row.thumb = image.thumb;
@@ -425,11 +425,11 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
     row.imageIndex = static_cast<int>(m_images.size()) - 1;
 
     const char* hit = record.matchState == 1 ? "検出" : record.matchState == 2 ? "検出無し" : "Exifなし";
-    row.texts = {Q(record.path), QString::fromUtf8(hit), QString::number(record.size)};
+    row.texts = {PathToQt(record.path), QString::fromUtf8(hit), QString::number(record.size)};
     if (record.matchState != 0) {
         // A missing date shows nothing; a value the file does not hold shows as "情報がありません".
-        const auto value = [](const std::string& text) { return Q(text.empty() ? kExifNoInformation : text); };
-        const QString flash = !record.flash ? Q(kExifNoInformation)
+        const auto value = [](const std::string& text) { return QString::fromStdString(text.empty() ? kExifNoInformation : text); };
+        const QString flash = !record.flash ? QString::fromUtf8(kExifNoInformation)
                               : *record.flash & 1 ? QStringLiteral("発光")
                                                   : QStringLiteral("ｵﾌ");
         row.texts << value(record.make) << value(record.model) << CTessaraDoc::FormatDateTime(record.dateTaken)

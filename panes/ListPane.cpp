@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include "shell/ShellOps.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 
@@ -237,8 +237,7 @@ void CListPane::OnBeginDrag() {
     if (paths.isEmpty()) return;
     DragSelection(this, paths);
     // A drop that moved the file away leaves the row pointing at nothing.
-    QFile f(paths.first());
-    if (!f.open(QIODevice::ReadOnly)) MarkFirstSelectedDeleted();
+    if (!CanReadPath(paths.first())) MarkFirstSelectedDeleted();
 }
 
 void CListPane::OnDoubleClick() { OpenFirstSelected(); }

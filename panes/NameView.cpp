@@ -1,7 +1,6 @@
 #include "panes/NameView.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <cstring>
 
@@ -10,16 +9,12 @@
 #include "panes/DlgCompareProgress.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-bool CanRead(const std::string& path) {
-    QFile f(Q(path));
-    return f.open(QIODevice::ReadOnly);
-}
+bool CanRead(const std::string& path) { return CanReadPath(PathToQt(path)); }
 
 }  // namespace
 
@@ -124,7 +119,7 @@ long CNameView::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
     CMatchEngine& engine = doc->m_engine;
     switch (message) {
     case kMsgWorkerStatus: {
-        const QString text = wParam ? Q(*static_cast<const std::string*>(wParam)) : QString();
+        const QString text = wParam ? PathToQt(*static_cast<const std::string*>(wParam)) : QString();
         switch (engine.m_status) {
         case kStatusFileFolder:
         case kStatusFileName:
@@ -170,7 +165,7 @@ void CNameView::Fill() {
         // The best rate reaches the threshold exactly when some candidate does.
         if (!ReachesThreshold(entry.bestRate, threshold)) continue;
         ImageListRow row;
-        row.path = Q(entry.path);
+        row.path = PathToQt(entry.path);
         row.bytes = QByteArray::fromStdString(entry.path);
         row.image = entry.index;
         rows.push_back(std::move(row));
@@ -202,7 +197,7 @@ void CNameView::OnSelectionChanged() {
 
 bool CNameView::ShowSource(int row) {
     CTessaraDoc* doc = m_pDocument;
-    doc->m_sourcePath = m_model->Row(row).path.toStdString();
+    doc->m_sourcePath = PathFromQt(m_model->Row(row).path);
     if (doc->m_sourcePath.empty()) return false;
     if (!CanRead(doc->m_sourcePath)) {
         m_model->MarkDeleted(row);
@@ -210,7 +205,7 @@ bool CNameView::ShowSource(int row) {
         return false;
     }
     if (doc->LoadSourcePreview(doc->m_sourcePath) != 1) return false;
-    doc->SetStatusText(1, QStringLiteral("元:") + Q(doc->m_sourcePath));
+    doc->SetStatusText(1, QStringLiteral("元:") + PathToQt(doc->m_sourcePath));
     return true;
 }
 

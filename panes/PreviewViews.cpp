@@ -11,6 +11,7 @@
 #include "imageio/ImageTool.h"
 #include "shell/ShellOps.h"
 #include "similar/ToolWindows.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
@@ -195,7 +196,7 @@ void CTessaraView::AppendFavouriteEntries() {
     int k = 0;
     for (const CSearchFolder& f : m_pDocument->m_favourites) {
         // "&" would turn the next character into a mnemonic.
-        QAction* a = menu->addAction(QString::fromStdString(f.path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction* a = menu->addAction(PathToQt(f.path).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setData(ID_FAV_FIRST + k++);
         a->setStatusTip(QString::fromUtf8(CommandString(ID_FAV_FIRST)));
     }
@@ -278,7 +279,7 @@ long CSecondView::OnDocMessage(unsigned message, int code, void* data) {
 void CSecondView::DeleteShown() {
     CTessaraDoc* doc = m_pDocument;
     if (!doc || doc->m_candidatePath.empty() || doc->m_candidatePath == doc->m_deletedImagePath) return;
-    if (!MoveFileToRecycleBin(window(), QString::fromStdString(doc->m_candidatePath))) return;
+    if (!MoveFileToRecycleBin(window(), PathToQt(doc->m_candidatePath))) return;
     doc->m_candidatePath = doc->m_deletedImagePath;
     doc->LoadCandidatePreview(doc->m_candidatePath);
     doc->SetStatusText(2, QStringLiteral("候補:削除済み"));

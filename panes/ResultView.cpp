@@ -1,6 +1,5 @@
 #include "panes/ResultView.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "engine/Signature.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 
@@ -76,7 +76,7 @@ void CResultView::AddCandidate(const CCandidate& c) {
     const std::string path =
         c.index >= 0 && static_cast<std::size_t>(c.index) < names.size() ? names[static_cast<std::size_t>(c.index)] : "";
     ImageListRow row;
-    row.path = QString::fromStdString(path);
+    row.path = PathToQt(path);
     row.bytes = QByteArray::fromStdString(path);
     row.image = c.index;
     row.rate = c.rate;
@@ -104,17 +104,15 @@ void CResultView::OnSelectionChanged() {
 
 void CResultView::ShowCandidate(int row) {
     CTessaraDoc* doc = m_pDocument;
-    doc->m_candidatePath = m_model->Row(row).path.toStdString();
+    doc->m_candidatePath = PathFromQt(m_model->Row(row).path);
     if (doc->m_candidatePath.empty()) return;
-    QFile f(m_model->Row(row).path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!CanReadPath(m_model->Row(row).path)) {
         m_model->MarkDeleted(row);
         MarkCandidateDeleted();
         return;
     }
-    f.close();
     if (doc->LoadCandidatePreview(doc->m_candidatePath) == 1)
-        doc->SetStatusText(2, QStringLiteral("候補:") + QString::fromStdString(doc->m_candidatePath));
+        doc->SetStatusText(2, QStringLiteral("候補:") + PathToQt(doc->m_candidatePath));
 }
 
 void CResultView::MarkCandidateDeleted() {

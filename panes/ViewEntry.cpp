@@ -11,6 +11,7 @@
 #include "app/Artwork.h"
 #include "app/CommandIds.h"
 #include "shell/ShellOps.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
@@ -65,7 +66,7 @@ long CViewEntry::OnDocMessage(unsigned message, int code, void* data) {
 void CViewEntry::AddRow(const CSearchFolder& record, int count) {
     auto* item = new QTreeWidgetItem(this);
     item->setIcon(0, FolderIcon());
-    item->setText(0, QString::fromStdString(record.path));
+    item->setText(0, PathToQt(record.path));
     item->setText(1, QString::number(count));
     item->setText(2, QString::fromUtf8(record.subfolders == 1 ? kYes : kNo));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -89,18 +90,18 @@ void CViewEntry::Register(const CSearchFolder& record) {
 void CViewEntry::Browse() {
     QString path;
     if (!BrowseForFolder(window(), path, QStringLiteral("画像を検索するﾌｫﾙﾀﾞを選択して下さい"))) return;
-    if (!CTessaraDoc::NoFolderHas(m_pDocument->m_folders, path.toStdString())) {
+    if (!CTessaraDoc::NoFolderHas(m_pDocument->m_folders, PathFromQt(path))) {
         ShowMessage(window(), path + QStringLiteral("\nこのﾌｫﾙﾀﾞは登録済みです。"));
         return;
     }
-    Register(CSearchFolder{path.toStdString(), 0});
+    Register(CSearchFolder{PathFromQt(path), 0});
 }
 
 void CViewEntry::Unregister() {
     if (Busy()) return;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = topLevelItem(i);
-        if (item->isSelected()) CTessaraDoc::RemoveFolder(m_pDocument->m_folders, item->text(0).toStdString());
+        if (item->isSelected()) CTessaraDoc::RemoveFolder(m_pDocument->m_folders, PathFromQt(item->text(0)));
     }
     Rebuild();
     m_pDocument->SetModifiedFlag();
@@ -120,7 +121,7 @@ void CViewEntry::ToggleSubfolders() {
     // The rows give the order and the flags.
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = topLevelItem(i);
-        CSearchFolder record{item->text(0).toStdString(), item->text(2) == yes ? 1 : 0};
+        CSearchFolder record{PathFromQt(item->text(0)), item->text(2) == yes ? 1 : 0};
         m_pDocument->m_folders.push_back(record);
         item->setText(1, QString::number(m_pDocument->AddFolderFiles(record)));
     }
@@ -136,8 +137,8 @@ void CViewEntry::SortByColumn(int column) {
     QList<QTreeWidgetItem*> items;
     while (topLevelItemCount() > 0) items << takeTopLevelItem(0);
     std::stable_sort(items.begin(), items.end(), [ascending](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const QByteArray x = a->text(0).toUtf8(), y = b->text(0).toUtf8();
-        const int c = std::strcmp(x.constData(), y.constData());
+        const std::string x = PathFromQt(a->text(0)), y = PathFromQt(b->text(0));
+        const int c = std::strcmp(x.c_str(), y.c_str());
         return ascending ? c < 0 : c > 0;
     });
     addTopLevelItems(items);

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libjpeg62-turbo-dev
   libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth xdotool

@@ -10,6 +10,7 @@
 #include "app/Artwork.h"
 #include "database/TessaraDoc.h"
 #include "shell/ShellOps.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 
@@ -65,7 +66,7 @@ void CDlgFavFolders::Fill() {
     for (const CSearchFolder& f : m_doc->m_favourites) {
         auto* item = new QTreeWidgetItem(m_list);
         item->setIcon(0, icon);
-        item->setText(0, QString::fromStdString(f.path));
+        item->setText(0, PathToQt(f.path));
         item->setText(1, QString::fromUtf8(f.subfolders == 1 ? kYes : kNo));
     }
     QApplication::restoreOverrideCursor();
@@ -75,7 +76,7 @@ void CDlgFavFolders::OnAdd() {
     QString path;
     if (!BrowseForFolder(this, path, QStringLiteral("ﾌｫﾙﾀﾞ選択"))) return;
     // Compared with the stored favourites, not with the rows.
-    if (!CTessaraDoc::NoFolderHas(m_doc->m_favourites, path.toStdString())) {
+    if (!CTessaraDoc::NoFolderHas(m_doc->m_favourites, PathFromQt(path))) {
         ShowMessage(this, QStringLiteral("同じ名前ですでに登録されています。"));
         return;
     }
@@ -112,7 +113,7 @@ void CDlgFavFolders::OnOK() {
     std::vector<CSearchFolder> rows;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_list->topLevelItem(i);
-        rows.push_back(CSearchFolder{item->text(0).toStdString(), item->text(1) == QString::fromUtf8(kYes) ? 1 : 0});
+        rows.push_back(CSearchFolder{PathFromQt(item->text(0)), item->text(1) == QString::fromUtf8(kYes) ? 1 : 0});
     }
     if (!m_doc->SaveFavourites(rows)) return;  // nothing changed; the dialog stays open
     accept();

@@ -16,6 +16,8 @@
 
 #include "platform/Paths.h"
 #include "settings/Profile.h"
+#include "shell/QtPath.h"
+#include "shell/Trash.h"
 
 namespace tessara {
 namespace {
@@ -69,10 +71,9 @@ QStringList SelectedPaths(const QTreeWidget* list) {
 }
 
 static bool MoveOne(const QString& path) {
-    // The trash of a new account: Qt creates Trash/ but not the data folder above it.
+    // The trash of a new account: the data folder above Trash/ may be missing.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    QFile file(path);
-    return QFileInfo::exists(path) && file.moveToTrash();
+    return MovePathToTrash(PathFromQt(path));
 }
 
 int MoveSelectionToRecycleBin(QWidget* owner, const QStringList& paths) {
@@ -104,7 +105,7 @@ void DragSelection(QWidget* source, const QStringList& paths) {
         return;
     }
     QList<QUrl> urls;
-    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    for (const QString& p : paths) urls << PathUrl(p);
     auto* mime = new QMimeData;
     mime->setUrls(urls);  // text/uri-list
     // On the heap: the drop target may fetch the data after exec() returned,
@@ -116,11 +117,11 @@ void DragSelection(QWidget* source, const QStringList& paths) {
 
 int OpenWithShell(const QString& pathOrUrl) {
     if (pathOrUrl.isEmpty()) return 0;
-    const QUrl url = pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
+    const QUrl url = pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl) : PathUrl(pathOrUrl);
     return QDesktopServices::openUrl(url) ? 1 : 0;
 }
 
-void ExploreDesktop() { OpenWithShell(QString::fromStdString(GetSpecialFolderPath(0))); }
+void ExploreDesktop() { OpenWithShell(PathToQt(GetSpecialFolderPath(0))); }
 
 int BrowseForFolder(QWidget* owner, QString& out, const QString& title) {
     const QString start = Profile::GetProfileString(QStringLiteral("Settings"), QStringLiteral("Find_Path"));

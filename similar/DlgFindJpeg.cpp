@@ -26,6 +26,7 @@
 #include "similar/MarkThumbnail.h"
 #include "similar/ToolLayout.h"
 #include "similar/ToolWindows.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
@@ -37,7 +38,6 @@ const char kNoSelectionText[] = "ﾌｧｲﾙが選択されていません。";
 const char kNoReferenceText[] = "検索対象となるﾌｧｲﾙが選択されていません";
 const char kReferenceUnreadable[] = "基準となる画像を読み込めませんでした。";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QTreeWidget* MakeInfoList(QWidget* parent) {
     auto* list = new QTreeWidget(parent);
@@ -118,7 +118,7 @@ CDlgFindJpeg::CDlgFindJpeg(CTessaraDoc* doc, QWidget* view, QWidget* parent)
         const std::vector<int> rows = m_list->SelectedRows();
         if (rows.empty()) return;
         DragSelection(this, m_list->SelectedPaths());
-        if (!CanReadInputFile(m_list->Row(rows.front()).texts.value(0).toStdString())) RemoveRowsWhere(rows, false);
+        if (!CanReadPath(m_list->Row(rows.front()).texts.value(0))) RemoveRowsWhere(rows, false);
     });
     m_buildTimer.setInterval(0);
     connect(&m_buildTimer, &QTimer::timeout, this, &CDlgFindJpeg::BuildSome);
@@ -235,7 +235,7 @@ void CDlgFindJpeg::OnStartSearch() {
 long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
     CMatchEngine& engine = m_doc->m_engine;
     if (message == kMsgWorkerStatus) {
-        const QString text = wParam ? Q(*static_cast<std::string*>(wParam)) : QString();
+        const QString text = wParam ? PathToQt(*static_cast<std::string*>(wParam)) : QString();
         switch (engine.m_status) {
         case kStatusFileFolder:
         case kStatusFileName:
@@ -293,7 +293,7 @@ void CDlgFindJpeg::BuildResults() {
         // those of another picture.
         // The worker waits in this send: the message comes after it returned.
         m_resultsReady = 1;
-        const QString text = QString::fromUtf8(kReferenceUnreadable) + QStringLiteral("\n") + Q(ref);
+        const QString text = QString::fromUtf8(kReferenceUnreadable) + QStringLiteral("\n") + PathToQt(ref);
         QTimer::singleShot(0, this, [this, text] { ShowMessage(this, text); });
         return;
     }
@@ -301,7 +301,7 @@ void CDlgFindJpeg::BuildResults() {
     // Image 0 is the reference, whether or not the window can draw it.
     CToolImage refImage;
     refImage.thumb = engine.m_thumbnails.Bytes(entry->index);
-    if (refImage.thumb.empty() && !m_thumbnailer.Make(ref, refImage.thumb)) refImage.fileIcon = QFileIconProvider().icon(QFileInfo(Q(ref)));
+    if (refImage.thumb.empty() && !m_thumbnailer.Make(ref, refImage.thumb)) refImage.fileIcon = QFileIconProvider().icon(QFileInfo(PathToQt(ref)));
     m_images.push_back(std::move(refImage));
 
     // The rates are taken now, while the worker waits in its last message;
@@ -341,7 +341,7 @@ void CDlgFindJpeg::BuildSome() {
             image.mark = below ? 1 : 0;
             row.icon = below ? kRowMiss : kRowHit;
         } else {
-            image.fileIcon = QFileIconProvider().icon(QFileInfo(Q(path)));
+            image.fileIcon = QFileIconProvider().icon(QFileInfo(PathToQt(path)));
             row.icon = kRowShell;
         }
         row.thumb = image.thumb;
@@ -358,7 +358,7 @@ void CDlgFindJpeg::BuildSome() {
         const QString modified = CTessaraDoc::FormatDateTime(result.modified);
         char rateText[32];
         std::snprintf(rateText, sizeof rateText, "%.1f", rate * 0.01);
-        row.texts = {Q(path), result.size >= 0 ? QString::number(result.size) : QString(), modified,
+        row.texts = {PathToQt(path), result.size >= 0 ? QString::number(result.size) : QString(), modified,
                      QString::fromLatin1(rateText)};
         row.tag = static_cast<int>(m_results.size());
         m_results.push_back(std::move(result));
@@ -446,7 +446,7 @@ void CDlgFindJpeg::OnSelectionChanged() {
     const std::vector<int> rows = m_list->SelectedRows();
     if (rows.size() != 1) return;
     const ToolRow& row = m_list->Row(rows.front());
-    ShowInfo(m_rightInfo, row.texts.value(0).toStdString());
+    ShowInfo(m_rightInfo, PathFromQt(row.texts.value(0)));
     // The row keeps its own image: later runs of either kind do not change it.
     m_rightImage = row.imageIndex;
     update(QRect(0, 38, width(), kListTop - 38));

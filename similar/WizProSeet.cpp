@@ -19,6 +19,7 @@
 #include "shell/ShellOps.h"
 #include "similar/ToolLayout.h"
 #include "similar/ToolWindows.h"
+#include "shell/QtPath.h"
 
 namespace tessara {
 namespace {
@@ -31,11 +32,9 @@ WizardDialogHook& DialogHook() {
 const QString kSettings = QStringLiteral("Settings");
 const QString kPxlFilter[] = {QStringLiteral("pxlﾌｧｲﾙ(*.pxl)"), QStringLiteral("全ﾌｧｲﾙ(*.*)")};
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 QString FileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    return Q(slash == std::string::npos ? path : path.substr(slash + 1));
+    return PathToQt(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 bool CanRead(const std::string& path) { return CanReadInputFile(path); }
@@ -169,7 +168,7 @@ CDlgWizAlike::CDlgWizAlike(CTessaraDoc* doc, QWidget* parent) : QWizardPage(pare
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CDlgWizAlike::OnSelectionChanged);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         const int k = m_list->indexOfTopLevelItem(item);
-        if (k >= 0 && k < static_cast<int>(m_paths.size())) OpenWithShell(Q(m_paths[static_cast<std::size_t>(k)]));
+        if (k >= 0 && k < static_cast<int>(m_paths.size())) OpenWithShell(PathToQt(m_paths[static_cast<std::size_t>(k)]));
     });
 }
 
@@ -178,8 +177,8 @@ CDlgWizAlike::~CDlgWizAlike() = default;
 void CDlgWizAlike::initializePage() {
     QWizardPage::initializePage();
     if (m_initialised) return;  // the list is built once per wizard run
-    LoadFileList(Profile::GetProfileString(kSettings, QStringLiteral("filelist")).toStdString());
-    const std::string last = Profile::GetProfileString(kSettings, QStringLiteral("wizopenfile")).toStdString();
+    LoadFileList(PathFromQt(Profile::GetProfileString(kSettings, QStringLiteral("filelist"))));
+    const std::string last = PathFromQt(Profile::GetProfileString(kSettings, QStringLiteral("wizopenfile")));
     if (!last.empty() && IsNewPath(last) == 0) ShowPreview(last);
     m_initialised = 1;
 }
@@ -204,7 +203,7 @@ void CDlgWizAlike::LoadFileList(const std::string& path) {
             m_paths.push_back(p);
             AppendRow(FileNameOf(p));
         } else {
-            ShowMessage(this, Q(p) + QStringLiteral("は見つかりません"));
+            ShowMessage(this, PathToQt(p) + QStringLiteral("は見つかりません"));
         }
     }
 }
@@ -213,7 +212,7 @@ void CDlgWizAlike::OnLoadList() {
     const QStringList chosen = AskFiles(nullptr, kWizLoadList, QStringLiteral("Pictavoﾌｧｲﾙﾘｽﾄ保存ﾌｧｲﾙを選択"),
                                         {kPxlFilter[0], kPxlFilter[1]}, 1);
     if (chosen.isEmpty()) return;
-    LoadFileList(chosen.front().toStdString());
+    LoadFileList(PathFromQt(chosen.front()));
     Profile::WriteProfileString(kSettings, QStringLiteral("filelist"), chosen.front());
 }
 
@@ -221,7 +220,7 @@ void CDlgWizAlike::SaveFileList() {
     const QStringList chosen =
         AskFiles(nullptr, kWizSaveList, QStringLiteral("保存ﾌｧｲﾙを選択"), {kPxlFilter[0], kPxlFilter[1]}, 1);
     if (chosen.isEmpty()) return;
-    if (SavePxl(chosen.front().toStdString(), m_paths) != kArchiveOk)
+    if (SavePxl(PathFromQt(chosen.front()), m_paths) != kArchiveOk)
         ShowMessage(this, chosen.front() + QStringLiteral("に保存できませんでした"));
 }
 
@@ -230,7 +229,7 @@ void CDlgWizAlike::OnAdd() {
     const QStringList chosen =
         AskFiles(window(), kWizAddFiles, QStringLiteral("登録するﾌｧｲﾙを選択"), filters, 2);
     for (const QString& q : chosen) {
-        const std::string path = q.toStdString();
+        const std::string path = PathFromQt(q);
         if (IsNewPath(path)) {
             m_paths.push_back(path);
             AppendRow(FileNameOf(path));
@@ -280,7 +279,7 @@ void CDlgWizAlike::ShowPreview(const std::string& path) {
     m_decoded.Release();
     m_drawnRect = QRect(QPoint(l.outLeft, l.outTop), QPoint(l.outRight - 1, l.outBottom - 1));
     update(m_previewRect);
-    m_selectedFile = Q(path);
+    m_selectedFile = PathToQt(path);
     m_edit->setText(m_selectedFile);
 }
 
@@ -303,7 +302,7 @@ bool CDlgWizAlike::validatePage() {
         ShowMessage(this, QStringLiteral("検索対象となるﾌｧｲﾙが選択されていません"));
         return false;
     }
-    const std::string path = m_selectedFile.toStdString();
+    const std::string path = PathFromQt(m_selectedFile);
     m_doc->m_engine.m_referencePath = path;
     m_doc->m_exifStatus = m_doc->LoadImageInfo(path);
     Profile::WriteProfileString(kSettings, QStringLiteral("wizopenfile"), m_selectedFile);

@@ -17,6 +17,7 @@
 #include "panes/ViewEntry.h"
 #include "shell/DlgFavFolders.h"
 #include "shell/Favourites.h"
+#include "database/PxdFile.h"
 
 using namespace tessara;
 using test::RecorderView;
@@ -356,6 +357,48 @@ private slots:
         QCOMPARE(MoveSelectionToRecycleBin(nullptr, {dir + "/missing.jpg", dir + "/keep.jpg"}), 0);
         QCOMPARE(boxes.texts.last(), QString("ｺﾞﾐ箱移動に失敗...?"));
         QCOMPARE(MoveFileToRecycleBin(nullptr, dir + "/missing.jpg"), 0);
+    }
+
+    // Folder names that are not UTF-8 or hold a tab and a newline go through
+    // the folder pane and the favourites dialog into the .pxd and
+    // shortcut.csv byte for byte.
+    void foldersWithNamesThatAreNotText() {
+        const std::string tree = m_tree.toStdString();
+        const std::vector<std::string> names = {tree + "/caf\xE9/", tree + "/tab\tnew\nline/"};
+        Fixture f;
+        f.doc.m_folders = {{names[0], 0}, {names[1], 1}};
+        f.doc.UpdateAllViewsInitial();
+        QCOMPARE(f.pane.topLevelItemCount(), 2);
+        f.Select({0});
+        f.pane.ToggleSubfolders();  // the folder list is rebuilt from the rows
+        QCOMPARE(f.doc.m_folders.size(), std::size_t(2));
+        QCOMPARE(f.doc.m_folders[0].path, names[0]);
+        QCOMPARE(f.doc.m_folders[0].subfolders, 1);
+        QCOMPARE(f.doc.m_folders[1].path, names[1]);
+        const std::string db = (m_tree + "/names.pxd").toStdString();
+        QVERIFY(f.doc.OnSaveDocument(db));
+        std::vector<CSearchFolder> back;
+        QCOMPARE(LoadPxd(db, back), kArchiveOk);
+        QCOMPARE(back.size(), std::size_t(2));
+        QCOMPARE(back[0].path, names[0]);
+        QCOMPARE(back[1].path, names[1]);
+
+        CTessaraDoc doc;
+        doc.m_favouritesFile = (m_tree + "/shortcut.csv").toStdString();
+        doc.m_favourites = {{names[0], 1}, {names[1], 0}};
+        CDlgFavFolders::s_execHook = [](CDlgFavFolders& dlg) -> int {
+            dlg.OnOK();
+            return dlg.result();
+        };
+        CDlgFavFolders dlg(&doc, nullptr);
+        dlg.exec();
+        CDlgFavFolders::s_execHook = nullptr;
+        std::vector<CSearchFolder> favourites;
+        QVERIFY(LoadFavourites(doc.m_favouritesFile, favourites));
+        QCOMPARE(favourites.size(), std::size_t(2));
+        QCOMPARE(favourites[0].path, names[0]);
+        QCOMPARE(favourites[0].subfolders, 1);
+        QCOMPARE(favourites[1].path, names[1]);
     }
 };
 

@@ -19,6 +19,12 @@
 #include "panes/NameView.h"
 #include "panes/PreviewViews.h"
 #include "panes/ResultView.h"
+#include "shell/QtPath.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
 
 using namespace tessara;
 using test::RecorderView;
@@ -645,6 +651,67 @@ private slots:
         const std::string shown = p.doc.m_sourcePath;
         p.names.OnCmdMsg(ID_SOURCE_DELETE, nullptr);
         QCOMPARE(p.doc.m_sourcePath, shown);
+    }
+
+    // Names that are not UTF-8 or that hold a tab and a newline: listed with
+    // their thumbnails, shown in the previews and moved to the trash.
+    void namesThatAreNotText() {
+        const std::string dir = (test::Home() + "/hostile").toStdString();
+        QDir(QString::fromStdString(dir)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(dir));
+        const std::string latin1 = dir + "/caf\xE9.jpg", controls = dir + "/tab\there\nnew.jpg";
+        QVERIFY(QFile::copy(m_dir + "/a1.jpg", QString::fromStdString(dir) + "/plain1"));
+        QVERIFY(QFile::copy(m_dir + "/a2.jpg", QString::fromStdString(dir) + "/plain2"));
+        QVERIFY(std::rename((dir + "/plain1").c_str(), latin1.c_str()) == 0);
+        QVERIFY(std::rename((dir + "/plain2").c_str(), controls.c_str()) == 0);
+
+        Panes p;
+        p.doc.m_folders = {CSearchFolder{dir, 0}};
+        p.doc.NotifySourceList("", 101);
+        QVERIFY(p.WaitForRun());
+        QCOMPARE(p.names.Model()->rowCount(), 2);
+        std::vector<std::string> listed;
+        for (const ImageListRow& row : p.names.Model()->Rows()) {
+            listed.push_back(PathFromQt(row.path));
+            QCOMPARE(p.names.Model()->Thumbnail(row.image).size(), QSize(116, 116));
+        }
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, (std::vector<std::string>{latin1, controls}));
+
+        const auto rowOf = [](const CListPane& pane, const std::string& path) {
+            const auto& rows = pane.Model()->Rows();
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (PathFromQt(rows[i].path) == path) return static_cast<int>(i);
+            return -1;
+        };
+        p.Select(p.names, {rowOf(p.names, latin1)});
+        QCOMPARE(p.doc.m_sourcePath, latin1);
+        QCOMPARE(p.sourcePreview.ImageSize(), QSize(320, 240));  // not the deleted picture
+        QVERIFY(!p.status[1].contains("削除済み"));
+        p.Select(p.candidates, {rowOf(p.candidates, controls)});
+        QCOMPARE(p.doc.m_candidatePath, controls);
+        QCOMPARE(p.candidatePreview.ImageSize(), QSize(320, 240));
+
+        test::MessageRecorder boxes;
+        QVERIFY(p.candidatePreview.OnCmdMsg(ID_CAND_PREVIEW_DELETE, nullptr));
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(p.status[2], QString("候補:削除済み"));
+        struct stat st {};
+        QVERIFY(::lstat(controls.c_str(), &st) != 0);
+        const std::string trash = (test::Home() + "/data/Trash").toStdString();
+        QVERIFY(::lstat((trash + "/files/tab\there\nnew.jpg").c_str(), &st) == 0);
+        std::ifstream in(trash + "/info/tab\there\nnew.jpg.trashinfo");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY2(text.find("Path=" + QUrl::toPercentEncoding(QByteArray::fromStdString(controls), "/").toStdString()) !=
+                     std::string::npos,
+                 text.c_str());
+
+        boxes.answer = MsgResult::Ok;
+        p.Select(p.names, {rowOf(p.names, latin1)});
+        QVERIFY(p.names.OnCmdMsg(ID_SOURCE_DELETE, nullptr));
+        QCOMPARE(boxes.texts.size(), 1);  // the question only
+        QVERIFY(::lstat(latin1.c_str(), &st) != 0);
+        QVERIFY(::lstat((trash + "/files/caf\xE9.jpg").c_str(), &st) == 0);
     }
 
     void commandsNeedASelection() {
