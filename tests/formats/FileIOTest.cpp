@@ -60,10 +60,11 @@ TEST(FileIO, ReadOnlyFilesAreRefusedByEveryWriter) {
             Write(path, "old bytes");
             ASSERT_EQ(::chmod(path.c_str(), mode), 0);
             EXPECT_FALSE(c.save(path)) << c.name << " " << mode;
-            EXPECT_EQ(ReadAll(path), "old bytes") << c.name;
             struct stat st {};
             ASSERT_EQ(::stat(path.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, mode) << c.name;
+            ASSERT_EQ(::chmod(path.c_str(), 0600), 0);  // readable again for the check
+            EXPECT_EQ(ReadAll(path), "old bytes") << c.name;
         }
     }
 }
