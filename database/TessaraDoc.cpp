@@ -22,6 +22,7 @@
 #include "settings/Profile.h"
 #include "settings/SysProSeet.h"
 #include "shell/DlgFavFolders.h"
+#include "shell/FileIO.h"
 #include "shell/Favourites.h"
 #include "shell/FolderWalk.h"
 #include "shell/ShellOps.h"

@@ -1,7 +1,6 @@
 #include "shell/QtPath.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "shell/FileIO.h"
 
 #include "platform/InputFile.h"
 

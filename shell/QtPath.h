@@ -19,7 +19,8 @@ std::string PathFromQt(const QString& text);
 // A file: URL of the exact bytes (for dragging out and opening).
 QUrl PathUrl(const QString& path);
 
-// Whether the file can be opened for reading (QFile would open another name).
+// Whether the path names a regular file that can be read (QFile would open
+// another name); never blocks.
 bool CanReadPath(const QString& path);
 
 }  // namespace tessara

@@ -26,6 +26,7 @@
 #include "similar/MarkThumbnail.h"
 #include "similar/ToolLayout.h"
 #include "similar/ToolWindows.h"
+#include "shell/FileIO.h"
 #include "shell/QtPath.h"
 
 namespace tessara {

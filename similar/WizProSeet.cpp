@@ -19,6 +19,7 @@
 #include "shell/ShellOps.h"
 #include "similar/ToolLayout.h"
 #include "similar/ToolWindows.h"
+#include "shell/FileIO.h"
 #include "shell/QtPath.h"
 
 namespace tessara {

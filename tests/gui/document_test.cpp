@@ -4,6 +4,10 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "GuiTestSupport.h"
 #include "app/CommandIds.h"
@@ -409,6 +413,17 @@ private slots:
         QCOMPARE(list.topLevelItem(6)->text(0), QString("---"));
         // A file that cannot be opened leaves the information as it was.
         QCOMPARE(doc.LoadImageInfo("/no/such/file.jpg"), 0);
+        QCOMPARE(doc.m_imageInfo.name, std::string("info.jpg"));
+        // So does a FIFO chosen as a file, without waiting for a writer.
+        const std::string fifo = (m_dir + "/info.fifo").toStdString();
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        auto info = std::async(std::launch::async, [&] { return doc.LoadImageInfo(fifo); });
+        if (info.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY);  // let the blocked open return
+            ::close(writer);
+            QFAIL("blocked on a FIFO");
+        }
+        QCOMPARE(info.get(), 0);
         QCOMPARE(doc.m_imageInfo.name, std::string("info.jpg"));
     }
 
