@@ -1,5 +1,7 @@
 #include "shell/QtPath.h"
 
+#include <sys/stat.h>
+
 #include "shell/FileIO.h"
 
 #include "platform/InputFile.h"
@@ -73,6 +75,12 @@ std::string PathFromQt(const QString& text) {
 bool CanReadPath(const QString& path) {
     const std::string bytes = PathFromQt(path);
     return !bytes.empty() && CanReadInputFile(bytes);
+}
+
+bool PathExists(const QString& path) {
+    struct stat st {};
+    const std::string bytes = PathFromQt(path);
+    return !bytes.empty() && ::stat(bytes.c_str(), &st) == 0;
 }
 
 QUrl PathUrl(const QString& path) {

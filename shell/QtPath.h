@@ -22,5 +22,8 @@ QUrl PathUrl(const QString& path);
 // Whether the path names a regular file that can be read (QFile would open
 // another name); never blocks.
 bool CanReadPath(const QString& path);
+// Whether something is there under the path, following links (as
+// QFileInfo::exists, which would look at another name).
+bool PathExists(const QString& path);
 
 }  // namespace tessara

@@ -398,7 +398,7 @@ void CDlgFindJpeg::accept() { OnShowImage(); }
 void CDlgFindJpeg::RemoveRowsWhere(const std::vector<int>& rows, bool onlyMissing) {
     std::vector<int> gone;
     for (int r : rows)
-        if (!onlyMissing || !QFileInfo::exists(m_list->Row(r).texts.value(0))) gone.push_back(r);
+        if (!onlyMissing || !PathExists(m_list->Row(r).texts.value(0))) gone.push_back(r);
     m_list->Model()->RemoveRows(gone);
 }
 

@@ -1,5 +1,8 @@
 // File names between the core's bytes and Qt's text: exact both ways.
 #include <QUrl>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "GuiTestSupport.h"
 #include "shell/QtPath.h"
@@ -41,6 +44,21 @@ private slots:
         // Valid names read as Qt reads them; the others differ only in the escaped bytes.
         if (utf8) QCOMPARE(text, QString::fromUtf8(bytes));
         QCOMPARE(PathUrl(text).toEncoded(), "file://" + bytes.toPercentEncoding("/"));
+    }
+
+    // The checks on files find them under names Qt cannot spell.
+    void filesAreFoundByTheirBytes() {
+        const std::string dir = (test::Home() + "/paths").toStdString();
+        QDir().mkpath(QString::fromStdString(dir));
+        const std::string file = dir + "/caf\xE9\n.jpg", fifo = dir + "/pipe\xFF";
+        test::WriteFile(QString::fromStdString(dir + "/plain"), "x");
+        QCOMPARE(::rename((dir + "/plain").c_str(), file.c_str()), 0);
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        QVERIFY(PathExists(PathToQt(file)));
+        QVERIFY(CanReadPath(PathToQt(file)));
+        QVERIFY(PathExists(PathToQt(fifo)));
+        QVERIFY(!CanReadPath(PathToQt(fifo)));  // not a file to read, and no wait for a writer
+        QVERIFY(!PathExists(PathToQt(dir + "/caf\xE9")));
     }
 };
 
