@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/InputFile.h"
+
 namespace tessara {
 namespace {
 
@@ -76,23 +78,9 @@ bool IsReadOnly(const std::string& path, const struct stat& st) {
 
 }  // namespace
 
-bool IsReadableFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular;
-}
-
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenInputFile(path);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     std::string out;
     char buf[65536];
     bool ok = true;

@@ -8,10 +8,6 @@ namespace tessara {
 // Reads a regular file whole into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-// Whether path is a regular file that can be opened for reading. Never
-// blocks (a FIFO is no file to read).
-bool IsReadableFile(const std::string& path);
-
 // Writes bytes to a new file in the same folder and renames it over path, so
 // that a failed or interrupted write leaves the previous file as it was. A
 // symbolic link is followed (the file it names is replaced, in its own
