@@ -275,17 +275,19 @@ void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarge
 
 bool ShowsProgress(const CommonOptions& options) { return !options.quiet && !options.null && ::isatty(2) == 1; }
 
-// Runs the comparison; false when a signal cancelled it.
-bool Run(CMatchEngine& engine, const RunOptions& options) {
+// Runs the comparison: kExitOk, the status of the signal that cancelled it,
+// or a run-time error when its store could not be allocated.
+int Run(CMatchEngine& engine, const RunOptions& options) {
     if (options.common.verbose) ReportRefusedPlugins();
     ConsoleTarget target(ShowsProgress(options.common), engine.m_inputFiles.size());
     PrepareEngine(engine, options, target);
     WatchCancelFlag(&engine.m_cancel);
     const int finished = engine.RunComparison();
     WatchCancelFlag(nullptr);
-    if (!finished || InterruptSignal() != 0) return false;
+    if (engine.m_failure == kRunOutOfMemory) return Fail(kExitRunError, "out of memory");
+    if (!finished || InterruptSignal() != 0) return InterruptStatus();
     ReportSkipped(engine, options.common);
-    return true;
+    return kExitOk;
 }
 
 }  // namespace
@@ -303,7 +305,7 @@ int RunCompareCommand(int argc, char** argv) {
         return Fail(kExitRunError, error);
     engine.m_singleSource = 0;
     engine.m_keepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
-    if (!Run(engine, options)) return InterruptStatus();
+    if (int rc = Run(engine, options); rc != kExitOk) return rc;
 
     std::vector<const CSourceEntry*> sources;
     for (const CSourceEntry& source : engine.m_results)
@@ -357,7 +359,7 @@ int RunSimilarCommand(int argc, char** argv) {
     engine.m_inputFiles.insert(engine.m_inputFiles.begin(), reference);
     engine.m_singleSource = 1;
     engine.m_keepThreshold = options.threshold;
-    if (!Run(engine, options)) return InterruptStatus();
+    if (int rc = Run(engine, options); rc != kExitOk) return rc;
     if (engine.m_decodedNames.empty() || engine.m_decodedNames.front() != reference)
         return Fail(kExitRunError, "cannot decode reference image: " + reference);
 
