@@ -452,10 +452,16 @@ void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> e
     WorkerShare(Profile::GetProfileInt(kSettings, QStringLiteral("cpu"), 1), threads, niceness);
     m_engine.m_threads = threads;
     m_engine.m_niceness = niceness;
+    m_engine.m_failure = kRunOk;
     auto guarded = [this, proc = std::move(proc), end = std::move(endAfterFailure)]() -> int {
         QString failure;
         try {
-            return proc();
+            const int result = proc();
+            // A run that caught its own failed allocation ended as after a cancel.
+            if (m_engine.m_failure == kRunOutOfMemory)
+                QMetaObject::invokeMethod(
+                    this, [this] { ShowMessage(m_mainWindow, QString::fromUtf8(kNoMemory)); }, Qt::QueuedConnection);
+            return result;
         } catch (const std::bad_alloc&) {
             failure = QString::fromUtf8(kNoMemory);
         } catch (const std::exception& e) {

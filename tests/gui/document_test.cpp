@@ -329,6 +329,25 @@ private slots:
         QVERIFY(!doc.m_pWorker);
         QCOMPARE(boxes.texts, QStringList{"メモリが足りないため、検索を中止しました。"});
 
+        // A run that caught its own failed allocation returns; the box is shown all the same.
+        boxes.texts.clear();
+        doc.StartWorker([&doc]() -> int {
+            doc.m_engine.m_failure = kRunOutOfMemory;
+            QMetaObject::invokeMethod(&doc, [&doc] { doc.WorkerFinished(); }, Qt::QueuedConnection);
+            return 0;
+        });
+        QVERIFY(ended.wait(5000));
+        QTRY_COMPARE(boxes.texts, QStringList{"メモリが足りないため、検索を中止しました。"});
+        // The next run starts without the old failure.
+        boxes.texts.clear();
+        doc.StartWorker([&doc]() -> int {
+            QMetaObject::invokeMethod(&doc, [&doc] { doc.WorkerFinished(); }, Qt::QueuedConnection);
+            return 1;
+        });
+        QVERIFY(ended.wait(5000));
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.texts.isEmpty());
+
         boxes.texts.clear();
         doc.StartWorker([]() -> int { throw std::length_error("vector"); });
         QVERIFY(ended.wait(5000));
