@@ -105,19 +105,20 @@ int ParseHeader(const uint8_t* d, std::size_t size, Header& h) {
         return SPI_BROKEN_DATA;
     if (h.compression == kBitFields || h.compression == kAlphaBitFields) {
         if (h.bitCount != 16 && h.bitCount != 32) return SPI_BROKEN_DATA;
-        const int maskCount = h.compression == kAlphaBitFields ? 4 : 3;
-        const uint8_t* m = nullptr;
-        if (infoSize >= 52) {
-            m = ih + 40;
-        } else {
-            if (size < afterHeader + 4u * maskCount) return SPI_BROKEN_DATA;
-            m = d + afterHeader;
-            afterHeader += 4u * maskCount;
+        // Masks the info header has no room for follow it.
+        const unsigned inHeader = infoSize >= 56 ? 4 : infoSize >= 52 ? 3 : 0;
+        const unsigned wanted = h.compression == kAlphaBitFields ? 4 : 3;
+        uint32_t masks[4] = {};
+        for (unsigned k = 0; k < inHeader; ++k) masks[k] = U32(ih + 40 + 4 * k);
+        for (unsigned k = inHeader; k < wanted; ++k) {
+            if (size < afterHeader + 4) return SPI_BROKEN_DATA;
+            masks[k] = U32(d + afterHeader);
+            afterHeader += 4;
         }
-        h.red.Set(U32(m));
-        h.green.Set(U32(m + 4));
-        h.blue.Set(U32(m + 8));
-        if (maskCount == 4 || infoSize >= 56) h.alpha.Set(U32(m + 12));
+        h.red.Set(masks[0]);
+        h.green.Set(masks[1]);
+        h.blue.Set(masks[2]);
+        h.alpha.Set(masks[3]);
     } else if (h.compression == kRgb || rle) {
         if (h.bitCount == 16) {
             h.red.Set(0x7C00);
