@@ -171,7 +171,8 @@ int ReadInfo(const uint8_t* data, std::size_t size, spi_picture_info* out) {
     std::memset(out, 0, sizeof *out);
     out->width = static_cast<int32_t>(w > 0x7FFFFFFF ? 0 : w);
     out->height = static_cast<int32_t>(h > 0x7FFFFFFF ? 0 : h);
-    out->colour_depth = static_cast<int16_t>(bitsPerSample * samples);
+    const long depth = static_cast<long>(bitsPerSample) * samples;  // both fields are the file's own
+    out->colour_depth = static_cast<int16_t>(depth <= 0x7FFF ? depth : 0);
     float xRes = 0, yRes = 0;
     if (TIFFGetField(t.tif, TIFFTAG_XRESOLUTION, &xRes) && TIFFGetField(t.tif, TIFFTAG_YRESOLUTION, &yRes)) {
         const double toInch = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
