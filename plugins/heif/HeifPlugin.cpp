@@ -14,9 +14,14 @@ namespace {
 
 const char* const kTexts[] = {"00IN", "Tessara HEIF plug-in (libheif)", "*.heic;*.heif;*.avif", "HEIFファイル"};
 
-// libheif's own reference-counted set-up, for as long as the plug-in is loaded.
+// The side of the largest square picture the plug-ins accept.
+constexpr int kMaxSide = 14142;
+static_assert(static_cast<long long>(kMaxSide) * kMaxSide <= kMaxDecodePixels, "within the pixel limit");
+
+// libheif's own reference-counted set-up, once per load. It is never undone:
+// at a process's exit libheif's static objects are gone before a plug-in's
+// destructor would run, and heif_deinit then crashes the exit.
 __attribute__((constructor)) void InitLibrary() { heif_init(nullptr); }
-__attribute__((destructor)) void DeinitLibrary() { heif_deinit(); }
 
 inline uint32_t U32BE(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -55,6 +60,9 @@ struct Heif {
     int Open(const uint8_t* data, std::size_t size) {
         ctx = heif_context_alloc();
         if (!ctx) return SPI_NO_MEMORY;
+        // libheif's own limit on every image it reads (the primary picture, its
+        // tiles, alpha and thumbnails), as an area: the square of this side.
+        heif_context_set_maximum_image_size_limit(ctx, kMaxSide);
         if (heif_context_read_from_memory_without_copy(ctx, data, size, nullptr).code != heif_error_Ok)
             return SPI_BROKEN_DATA;
         if (heif_context_get_primary_image_handle(ctx, &handle).code != heif_error_Ok) return SPI_BROKEN_DATA;
