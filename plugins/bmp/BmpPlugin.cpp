@@ -217,22 +217,28 @@ int Decode(const uint8_t* d, std::size_t size, spi_hlocal* info, spi_hlocal* bit
     int r = ParseHeader(d, size, h);
     if (r != SPI_OK) return r;
 
+    const bool rle = h.compression == kRle8 || h.compression == kRle4;
+    const uint64_t srcStride = spi_stride(h.width, h.bitCount);
+    const uint64_t lastRowBytes = (static_cast<uint64_t>(h.width) * h.bitCount + 7) / 8;
+    const long long pixels = h.width * h.height;
+    if (rle) {
+        // A run of at most 255 pixels takes two bytes.
+        if (!DataCanDescribe(pixels, static_cast<uint64_t>(pixels), size - h.offBits, 128)) return SPI_BROKEN_DATA;
+    } else if (h.offBits + srcStride * static_cast<uint64_t>(h.height - 1) + lastRowBytes > size) {
+        return SPI_BROKEN_DATA;  // every row must be there; only the last row's padding may be missing
+    }
+
     const int outBits = h.bitCount == 16 || h.bitCount == 32 ? 24 : h.bitCount;
     Bitmap bmp;
     if (!bmp.Create(h.width, h.height, outBits)) return SPI_NO_MEMORY;
     bmp.SetDensity(h.xPerMetre, h.yPerMetre);
     if (h.bitCount <= 8) ReadPalette(d, h, bmp);
 
-    if (h.compression == kRle8 || h.compression == kRle4) {
+    if (rle) {
         r = DecodeRle(d, size, h, bmp);
         if (r != SPI_OK) return r;
         return bmp.Hand(info, bits);
     }
-
-    const uint64_t srcStride = spi_stride(h.width, h.bitCount);
-    const uint64_t lastRowBytes = (static_cast<uint64_t>(h.width) * h.bitCount + 7) / 8;
-    // Every row must be there; only the last row's padding may be missing.
-    if (h.offBits + srcStride * static_cast<uint64_t>(h.height - 1) + lastRowBytes > size) return SPI_BROKEN_DATA;
     const bool useAlpha = h.alpha.mask != 0;
     for (long long row = 0; row < h.height; ++row) {
         // File row `row` is the bottom row first unless the file is top-down.

@@ -20,6 +20,21 @@ namespace tessara::spi {
 // Largest picture a plug-in decodes, in pixels (width x height); the JPEG
 // decoder uses the same limit. Larger pictures are refused as damaged.
 constexpr long long kMaxDecodePixels = 200LL * 1000 * 1000;
+// A picture may claim no more than its data can describe at the format's
+// best compression: DataCanDescribe is checked before any large allocation,
+// so a tiny file that claims a huge picture is refused as damaged. Pictures
+// up to this many pixels pass whatever their data (a plain picture can take
+// only a few bytes in some formats, and a small one costs little memory).
+constexpr long long kPixelsWithoutDataCheck = 4LL * 1000 * 1000;
+
+// Whether dataBytes of a format's data can describe `units` (pixels, or
+// bytes of decoded data) when one byte of data describes at most perByte of
+// them. perByte 0: the format has no such bound.
+inline bool DataCanDescribe(long long pixels, std::uint64_t units, std::uint64_t dataBytes, std::uint64_t perByte) {
+    if (pixels <= kPixelsWithoutDataCheck || perByte == 0) return true;
+    return units / perByte <= dataBytes;
+}
+
 // Largest input read into memory.
 constexpr long long kMaxInputBytes = 2LL * 1024 * 1024 * 1024;
 

@@ -85,6 +85,11 @@ int Decode(const uint8_t* data, std::size_t size, spi_hlocal* info, spi_hlocal* 
     if (width < left + frame.Width) width = left + frame.Width;
     if (height < top + frame.Height) height = top + frame.Height;
     if (!PixelsAllowed(width, height)) return SPI_BROKEN_DATA;
+    // An LZW code of at least 3 bits stands for at most 4,096 pixels. The
+    // screen outside the first frame is held to the same bound: a file's
+    // frames together cover no more than its data describes.
+    if (!DataCanDescribe(width * height, static_cast<uint64_t>(width * height), size, 4096 * 8 / 3 + 1))
+        return SPI_BROKEN_DATA;
 
     Bitmap bmp;
     if (!bmp.Create(width, height, 8)) return SPI_NO_MEMORY;
@@ -100,7 +105,16 @@ int Decode(const uint8_t* data, std::size_t size, spi_hlocal* info, spi_hlocal* 
         bmp.SetColour(static_cast<unsigned>(fill), 255, 255, 255);
     }
     if (fill < 0) fill = g->SBackGroundColor;
-    for (long long y = 0; y < height; ++y) std::memset(bmp.Row(y), fill, static_cast<std::size_t>(width));
+    // Only the screen outside the frame is filled; the frame's rows are written as they decode.
+    for (long long y = 0; y < height; ++y) {
+        uint8_t* row = bmp.Row(y);
+        if (y < top || y >= top + frame.Height) {
+            std::memset(row, fill, static_cast<std::size_t>(width));
+            continue;
+        }
+        std::memset(row, fill, static_cast<std::size_t>(left));
+        std::memset(row + left + frame.Width, fill, static_cast<std::size_t>(width - left - frame.Width));
+    }
 
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     auto put = [&](long long y) {

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "plugins/common/PluginCommon.h"
@@ -40,7 +41,7 @@ struct Context {
     Source source{};
     Bitmap bitmap;
     std::vector<png_bytep> rows;
-    std::vector<uint8_t> scratch;
+    std::unique_ptr<uint8_t[]> scratch;  // uninitialised: every byte is decoded before it is read
 
     ~Context() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
@@ -66,6 +67,10 @@ int DecodeRows(Context& c) {
     const int depth = png_get_bit_depth(png, info);
     const int colour = png_get_color_type(png, info);
     if (!PixelsAllowed(w, h)) return SPI_BROKEN_DATA;
+    // The rows as filtered, one filter byte each, inflated at deflate's best ratio.
+    const uint64_t filteredRow = 1 + (static_cast<uint64_t>(w) * png_get_channels(png, info) * depth + 7) / 8;
+    if (!DataCanDescribe(static_cast<long long>(w) * h, filteredRow * h, c.source.size, 1032))
+        return SPI_BROKEN_DATA;
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
     png_uint_32 xRes = 0, yRes = 0;
@@ -121,15 +126,15 @@ int DecodeRows(Context& c) {
             // BGRA: one row at a time, or the whole picture when it is interlaced.
             const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
             const png_uint_32 held = passes > 1 ? h : 1;
-            c.scratch.resize(rowBytes * held);
+            c.scratch.reset(new uint8_t[rowBytes * held]);
             if (passes > 1) {
                 c.rows.resize(h);
-                for (png_uint_32 y = 0; y < h; ++y) c.rows[y] = c.scratch.data() + rowBytes * y;
+                for (png_uint_32 y = 0; y < h; ++y) c.rows[y] = c.scratch.get() + rowBytes * y;
                 png_read_image(png, c.rows.data());
             }
             for (png_uint_32 y = 0; y < h; ++y) {
-                const uint8_t* s = c.scratch.data() + (passes > 1 ? rowBytes * y : 0);
-                if (passes == 1) png_read_row(png, c.scratch.data(), nullptr);
+                const uint8_t* s = c.scratch.get() + (passes > 1 ? rowBytes * y : 0);
+                if (passes == 1) png_read_row(png, c.scratch.get(), nullptr);
                 uint8_t* d = c.bitmap.Row(y);
                 for (png_uint_32 x = 0; x < w; ++x, s += 4, d += 3) {
                     d[0] = OverWhite(s[0], s[3]);

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "plugins/common/PluginCommon.h"
 
@@ -87,6 +87,66 @@ struct Tiff {
     }
 };
 
+// Most bytes of decoded data one byte of a strip or tile holds under the
+// compression; 0 when the scheme has no such bound.
+uint64_t DecodedPerByte(TIFF* tif) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;  // 128 bytes from a run of two
+    case COMPRESSION_LZW:
+        return 4096 * 8 / 9 + 1;  // codes of 9 bits or more, strings of at most 4,096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 1024;  // an 8 x 8 block of one component takes two bits or more
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: {
+        const tmsize_t row = TIFFScanlineSize(tif);  // a row takes a bit or more
+        return row > 0 ? 8 * static_cast<uint64_t>(row) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Whether every strip or tile has the bytes its decoded size needs at the
+// compression's best ratio. Byte counts beyond the file's end count only up to it.
+bool StripsCanHoldPicture(TIFF* tif, uint64_t fileSize, long long pixels) {
+    const uint64_t perByte = DecodedPerByte(tif);
+    if (pixels <= kPixelsWithoutDataCheck || perByte == 0) return true;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t units = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* counts = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return false;
+    uint32_t rowsPerStrip = 0, length = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+    if (rowsPerStrip == 0 || rowsPerStrip > length) rowsPerStrip = length;
+    const uint32_t stripsPerPlane = tiled || length == 0 ? 1 : TIFFComputeStrip(tif, length - 1, 0) + 1;
+    for (uint32_t i = 0; i < units; ++i) {
+        uint64_t decoded = 0;
+        if (tiled) {
+            decoded = static_cast<uint64_t>(TIFFTileSize64(tif));
+        } else {
+            // The last strip of each plane may hold fewer rows.
+            const uint64_t first = static_cast<uint64_t>(i % stripsPerPlane) * rowsPerStrip;
+            const uint64_t rows = first < length ? (length - first < rowsPerStrip ? length - first : rowsPerStrip) : 0;
+            decoded = static_cast<uint64_t>(TIFFVStripSize64(tif, static_cast<uint32_t>(rows)));
+        }
+        const uint64_t bytes = counts[i] < fileSize ? counts[i] : fileSize;
+        if (decoded / perByte > bytes) return false;
+    }
+    return true;
+}
+
 struct RgbaImage {
     TIFFRGBAImage img{};
     bool begun = false;
@@ -102,6 +162,7 @@ int Decode(const uint8_t* data, std::size_t size, spi_hlocal* info, spi_hlocal* 
     if (!TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &h))
         return SPI_BROKEN_DATA;
     if (!PixelsAllowed(w, h)) return SPI_BROKEN_DATA;
+    if (!StripsCanHoldPicture(t.tif, size, static_cast<long long>(w) * h)) return SPI_BROKEN_DATA;
 
     char message[1024];
     RgbaImage rgba;
@@ -136,14 +197,15 @@ int Decode(const uint8_t* data, std::size_t size, spi_hlocal* info, spi_hlocal* 
     if (band < kChunkRows) band = (kChunkRows / band) * band;
     if (band > maxBand) band = static_cast<uint32_t>(maxBand);
     if (band > h) band = h;
-    std::vector<uint32_t> raster(static_cast<std::size_t>(w) * band);
+    // Uninitialised: each band is written whole before it is read.
+    std::unique_ptr<uint32_t[]> raster(new uint32_t[static_cast<std::size_t>(w) * band]);
     for (uint32_t y0 = 0; y0 < h; y0 += band) {
         const uint32_t n = h - y0 < band ? h - y0 : band;
         rgba.img.row_offset = static_cast<int>(y0);
         rgba.img.col_offset = 0;
-        if (!TIFFRGBAImageGet(&rgba.img, raster.data(), w, n)) return SPI_BROKEN_DATA;
+        if (!TIFFRGBAImageGet(&rgba.img, raster.get(), w, n)) return SPI_BROKEN_DATA;
         for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t* s = raster.data() + static_cast<std::size_t>(i) * w;
+            const uint32_t* s = raster.get() + static_cast<std::size_t>(i) * w;
             uint8_t* d = bmp.Row(y0 + i);
             for (uint32_t x = 0; x < w; ++x, d += 3) {
                 const uint32_t p = s[x];

@@ -38,9 +38,16 @@ struct Output {
     }
 };
 
-// Decodes one still bitstream with alpha into BGRA and blends it over the
-// white canvas at (left, top).
-int DecodeBlended(const uint8_t* data, std::size_t size, Bitmap& bmp, long long left, long long top) {
+// Most pixels one byte of a bitstream describes: a lossy macroblock of 256
+// pixels takes a bit or more for its modes; a lossless picture has no hard
+// bound (one-symbol codes take no bits), so a generous one is set.
+constexpr uint64_t kLossyPixelsPerByte = 2048;
+constexpr uint64_t kLosslessPixelsPerByte = 8192;
+
+// Decodes one still bitstream with alpha into BGRA and blends it over white
+// at (left, top) of the bitmap. With `canvas`, the bitmap outside the frame
+// is made white once the frame has decoded.
+int DecodeBlended(const uint8_t* data, std::size_t size, Bitmap& bmp, long long left, long long top, bool canvas) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return SPI_INTERNAL_ERROR;
     if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) return SPI_BROKEN_DATA;
@@ -51,6 +58,16 @@ int DecodeBlended(const uint8_t* data, std::size_t size, Bitmap& bmp, long long 
     out.buffer = &config.output;
     if (WebPDecode(data, size, &config) != VP8_STATUS_OK) return SPI_BROKEN_DATA;
     const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    const std::size_t rowBytes = static_cast<std::size_t>(bmp.Width() * 3);
+    for (long long cy = 0; cy < bmp.Height() && canvas; ++cy) {
+        uint8_t* row = bmp.Row(cy);
+        if (cy < top || cy >= top + h) {
+            std::memset(row, 255, rowBytes);
+            continue;
+        }
+        std::memset(row, 255, static_cast<std::size_t>(left * 3));
+        std::memset(row + (left + w) * 3, 255, rowBytes - static_cast<std::size_t>((left + w) * 3));
+    }
     for (long long y = 0; y < h; ++y) {
         const uint8_t* s = rgba.rgba + y * rgba.stride;
         uint8_t* d = bmp.Row(top + y) + 3 * left;
@@ -75,23 +92,27 @@ int Decode(const uint8_t* data, std::size_t size, spi_hlocal* info, spi_hlocal* 
         const long long cw = WebPDemuxGetI(dm.demux, WEBP_FF_CANVAS_WIDTH);
         const long long ch = WebPDemuxGetI(dm.demux, WEBP_FF_CANVAS_HEIGHT);
         if (!PixelsAllowed(cw, ch)) return SPI_BROKEN_DATA;
+        // The canvas outside the frames is held to the frames' bound.
+        if (!DataCanDescribe(cw * ch, static_cast<uint64_t>(cw * ch), size, kLosslessPixelsPerByte))
+            return SPI_BROKEN_DATA;
         dm.haveFrame = WebPDemuxGetFrame(dm.demux, 1, &dm.iter) != 0;
         if (!dm.haveFrame) return SPI_BROKEN_DATA;
         Bitmap bmp;
         if (!bmp.Create(cw, ch, 24)) return SPI_NO_MEMORY;
-        for (long long y = 0; y < ch; ++y) std::memset(bmp.Row(y), 255, static_cast<std::size_t>(cw * 3));
         const int r = DecodeBlended(dm.iter.fragment.bytes, dm.iter.fragment.size, bmp, dm.iter.x_offset,
-                                    dm.iter.y_offset);
+                                    dm.iter.y_offset, true);
         if (r != SPI_OK) return r;
         return bmp.Hand(info, bits);
     }
 
     const long long w = features.width, h = features.height;
     if (!PixelsAllowed(w, h)) return SPI_BROKEN_DATA;
+    const uint64_t perByte = features.format == 1 ? kLossyPixelsPerByte : kLosslessPixelsPerByte;
+    if (!DataCanDescribe(w * h, static_cast<uint64_t>(w * h), size, perByte)) return SPI_BROKEN_DATA;
     Bitmap bmp;
     if (!bmp.Create(w, h, 24)) return SPI_NO_MEMORY;
     if (features.has_alpha) {
-        const int r = DecodeBlended(data, size, bmp, 0, 0);
+        const int r = DecodeBlended(data, size, bmp, 0, 0, false);
         if (r != SPI_OK) return r;
         return bmp.Hand(info, bits);
     }

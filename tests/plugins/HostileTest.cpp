@@ -3,14 +3,22 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PluginFixtures.h"
+#if defined(HAVE_PNG) && defined(HAVE_WEBP)
+#include "CraftedPictures.h"
+#endif
 #include "platform/spi.h"
 
 namespace tessara {
@@ -152,6 +160,59 @@ TEST(HostilePlugins, BmpAlphaMaskAfterAShortHeaderIsUsed) {
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(std::vector<std::uint8_t>(rows.begin(), rows.begin() + 3), std::vector<std::uint8_t>(3, 255));
 }
+
+#if defined(HAVE_PNG) && defined(HAVE_WEBP)
+// The plug-in that reads a crafted file, by its extension.
+std::string PluginFor(const std::string& name) {
+    const std::string ext = name.substr(name.rfind('.') + 1);
+    return ext == "tif" ? "tiff" : ext;
+}
+
+std::size_t AddressSpaceBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST(HostilePlugins, TinyFilesClaimingHugePicturesAreRefusedBeforeTheirMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not work with the address sanitizer";
+#endif
+    const auto files = test::crafted::Pictures();
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    for (const auto& [name, bytes] : files) plugins.push_back(std::make_unique<Plugin>(PluginFor(name)));
+    // In a child whose address space may grow by 256 MB only: a plug-in that
+    // allocates the claimed picture before it checks the data fails for
+    // memory instead of refusing the file as damaged.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        const rlimit limit{AddressSpaceBytes() + (256u << 20), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::string report;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!plugins[i]->Loaded()) continue;
+            const int r = plugins[i]->Picture(files[i].second.data(), files[i].second.size());
+            if (r != SPI_BROKEN_DATA) report += files[i].first + " gave " + std::to_string(r) + "\n";
+        }
+        const ssize_t n = ::write(fds[1], report.data(), report.size());
+        _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(report, "");
+}
+#endif
 
 }  // namespace
 }  // namespace tessara
