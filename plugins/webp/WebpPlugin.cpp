@@ -39,10 +39,11 @@ struct Output {
 };
 
 // Most pixels one byte of a bitstream describes: a lossy macroblock of 256
-// pixels takes a bit or more for its modes; a lossless picture has no hard
-// bound (one-symbol codes take no bits), so a generous one is set.
+// pixels takes a bit or more for its modes. A lossless bitstream has no hard
+// bound (one-symbol codes take no bits); libwebp writes a plain one-colour
+// picture at about 26,000 pixels a byte, and this bound leaves room above it.
 constexpr uint64_t kLossyPixelsPerByte = 2048;
-constexpr uint64_t kLosslessPixelsPerByte = 8192;
+constexpr uint64_t kLosslessPixelsPerByte = 32768;
 
 // Decodes one still bitstream with alpha into BGRA and blends it over white
 // at (left, top) of the bitmap. With `canvas`, the bitmap outside the frame

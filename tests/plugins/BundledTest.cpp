@@ -726,6 +726,40 @@ TEST_F(BundledTest, PicturesAboveThePixelLimitAreRefused) {
 #endif
 }
 
+TEST_F(BundledTest, PlainPicturesAboveTheUncheckedSizeStillDecode) {
+    // One colour compresses as far as a format goes; these are real files, and
+    // their size must not be taken for a false claim.
+    const int w = 2500, h = 2000;
+    const Rgb plain{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 200)};
+    std::vector<std::pair<std::string, std::string>> files;  // plug-in, path
+#ifdef HAVE_PNG
+    WritePngRgb(Path("plain.png"), plain);
+    files.emplace_back("png", Path("plain.png"));
+#endif
+#ifdef HAVE_TIFF
+    WriteTiffRgb(Path("plain.tif"), plain);
+    files.emplace_back("tiff", Path("plain.tif"));
+#endif
+#ifdef HAVE_GIF
+    WriteGif(Path("plain.gif"), w, h, 0, 0, w, h, {MakeColour(200, 200, 200), MakeColour(0, 0, 0)},
+             std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0), -1);
+    files.emplace_back("gif", Path("plain.gif"));
+#endif
+#ifdef HAVE_WEBP
+    WriteFile(Path("plain.webp"), WebpLossless(plain));
+    files.emplace_back("webp", Path("plain.webp"));
+#endif
+    for (const auto& [plugin, path] : files) {
+        if (!HavePlugin(plugin.c_str())) continue;
+        SCOPED_TRACE(plugin);
+        PixelImage image;
+        ASSERT_EQ(tool->Decode(path, image), 1);
+        ASSERT_EQ(image.width, w);
+        ASSERT_EQ(image.height, h);
+        EXPECT_EQ(CImageTool::GetPixel(image, w - 1, h - 1), MakeColour(200, 200, 200));
+    }
+}
+
 TEST_F(BundledTest, ToolsInSeveralThreadsDecodeAlike) {
     const auto files = ValidFiles(dir);
     std::vector<std::string> paths;
