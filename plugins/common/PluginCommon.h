@@ -82,7 +82,11 @@ public:
         while (got < m_storage.size()) {
             ssize_t n = ::pread(fd, m_storage.data() + got, m_storage.size() - got, static_cast<off_t>(len + got));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n < 0) {  // a read error is not the file's end: its prefix is not decoded
+                ::close(fd);
+                return SPI_FILE_READ_ERROR;
+            }
+            if (n == 0) break;
             got += static_cast<std::size_t>(n);
         }
         ::close(fd);

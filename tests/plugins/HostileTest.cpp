@@ -2,11 +2,13 @@
 // unreadable page, so that a read past the input faults in any build.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,21 @@
 #include "CraftedPictures.h"
 #endif
 #include "platform/spi.h"
+
+// While armed, the plug-ins' reads of a file get half of what they ask for
+// and then an I/O error (this definition comes before the C library's).
+static bool g_failReads = false;
+extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
+    using Fn = ssize_t (*)(int, void*, size_t, off_t);
+    static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "pread"));
+    static int calls = 0;
+    if (!g_failReads) return real(fd, buf, count, offset);
+    if (calls++ % 2 == 1) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buf, count / 2, offset);
+}
 
 namespace tessara {
 namespace {
@@ -53,6 +70,14 @@ public:
             const auto* p = static_cast<const std::uint8_t*>(spi_local_lock(bits));
             rows->assign(p, p + spi_local_size(bits));
         }
+        spi_local_free(info);
+        spi_local_free(bits);
+        return r;
+    }
+    // GetPicture on a file from its start; the handles are freed.
+    int PictureFile(const std::string& path) const {
+        spi_hlocal info = nullptr, bits = nullptr;
+        const int r = m_getPicture(path.c_str(), 0, SPI_INPUT_FILE, &info, &bits, nullptr, 0);
         spi_local_free(info);
         spi_local_free(bits);
         return r;
@@ -159,6 +184,22 @@ TEST(HostilePlugins, BmpAlphaMaskAfterAShortHeaderIsUsed) {
     ASSERT_EQ(bmp.Picture(file.Data(), file.Size(), &rows), SPI_OK);
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(std::vector<std::uint8_t>(rows.begin(), rows.begin() + 3), std::vector<std::uint8_t>(3, 255));
+}
+
+TEST(HostilePlugins, AReadErrorIsReportedNotDecodedAsAShortFile) {
+    Plugin bmp("bmp");
+    if (!bmp.Loaded()) GTEST_SKIP() << "bmp.spi was not built";
+    // A 24-bit 4 x 4 picture.
+    std::vector<std::uint8_t> v = BmpHeaders(40, 24, 0);
+    v.resize(v.size() + 4 * 12, 0x40);
+    v[18] = v[22] = 4;
+    test::TempDir dir;
+    test::WriteFile(dir.File("a.bmp"), v);
+    ASSERT_EQ(bmp.PictureFile(dir.File("a.bmp")), SPI_OK);
+    g_failReads = true;
+    const int r = bmp.PictureFile(dir.File("a.bmp"));
+    g_failReads = false;
+    EXPECT_EQ(r, SPI_FILE_READ_ERROR);
 }
 
 #if defined(HAVE_PNG) && defined(HAVE_WEBP)
