@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "app/CommandIds.h"
@@ -453,7 +454,7 @@ void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> e
     m_engine.m_threads = threads;
     m_engine.m_niceness = niceness;
     m_engine.m_failure = kRunOk;
-    auto guarded = [this, proc = std::move(proc), end = std::move(endAfterFailure)]() -> int {
+    auto guarded = [this, proc = std::move(proc), end = endAfterFailure]() -> int {
         QString failure;
         try {
             const int result = proc();
@@ -485,9 +486,16 @@ void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> e
         return 0;
     };
     // The thread reports its own end; only then is it joined.
-    m_worker = std::make_unique<CWorker>(std::move(guarded), niceness, [this] {
-        QMetaObject::invokeMethod(this, &CTessaraDoc::ReapWorkers, Qt::QueuedConnection);
-    });
+    try {
+        m_worker = std::make_unique<CWorker>(std::move(guarded), niceness, [this] {
+            QMetaObject::invokeMethod(this, &CTessaraDoc::ReapWorkers, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error& e) {
+        // No thread for the run (a process limit): it ends at once, as after a failure.
+        ShowMessage(m_mainWindow, QString::fromUtf8(kRunFailed) + QString::fromLocal8Bit(e.what()));
+        if (endAfterFailure) endAfterFailure();
+        return;
+    }
     m_pWorker = m_worker.get();
 }
 

@@ -14,6 +14,21 @@
 #include "database/PxdFile.h"
 #include "settings/SysProSeet.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+
+namespace {
+std::atomic<bool> gRefuseThreads{false};
+}  // namespace
+
+// Thread creation as under a process limit, while gRefuseThreads is set.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (gRefuseThreads.load()) return EAGAIN;
+    return real(thread, attr, start, arg);
+}
+
 using namespace tessara;
 using test::RecorderView;
 
@@ -315,6 +330,22 @@ private slots:
 
     // A run that throws (its store could not be allocated) is shown and
     // ended through its final message, or at least no longer counts as busy.
+    // No thread for the run: the run ends at once through its final message.
+    void aRunWithoutAThreadIsShownAndEnded() {
+        test::MessageRecorder boxes;
+        CTessaraDoc doc;
+        int ends = 0;
+        bool ran = false;
+        gRefuseThreads = true;
+        doc.StartWorker([&ran] { return ran = true, 1; }, [&] { ++ends; });
+        gRefuseThreads = false;
+        QCOMPARE(ends, 1);
+        QVERIFY(!ran);
+        QVERIFY(!doc.m_pWorker);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].startsWith("予期しないエラーのため、検索を中止しました。"));
+    }
+
     void aFailingRunIsShownAndEnded() {
         test::MessageRecorder boxes;
         CTessaraDoc doc;
