@@ -218,7 +218,12 @@ public:
         ::close(fd);
         if (n < 0) return error;
         if (n == 0) return "an empty file";
-        if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) return "a damaged JPEG, or one over the pixel limit";
+        if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+            long long w = 0, h = 0;
+            if (ReadJpegPictureSize(path, w, h) && w * h > kMaxDecodePixels)
+                return "over the pixel limit: " + std::to_string(w) + " x " + std::to_string(h);
+            return "a damaged JPEG";
+        }
         if (!m_host) {
             m_host = std::make_unique<CSusieHost>();
             for (const std::string& folder : GetPluginFolders()) m_host->LoadPlugins(folder);

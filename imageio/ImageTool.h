@@ -70,6 +70,9 @@ public:
 int DecodeJpegRows(const std::string& path, JpegRowSink& sink, const DecodeLimits& limits = {});
 // The same from an open stream, at its current position; the caller closes it.
 int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limits = {});
+// The picture size a JPEG file's header claims; false when the header cannot
+// be read. For telling why a file was refused, not for decoding.
+bool ReadJpegPictureSize(const std::string& path, long long& width, long long& height);
 // A stream buffer that holds most files whole, for one read per file.
 constexpr std::size_t kJpegStreamBuffer = 64 * 1024;
 

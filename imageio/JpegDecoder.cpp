@@ -290,6 +290,29 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limit
     return whole ? 1 : 0;
 }
 
+bool ReadJpegPictureSize(const std::string& path, long long& width, long long& height) {
+    std::vector<char> buffer(kJpegStreamBuffer);
+    CInputFile file(path, buffer);
+    if (!file.Stream()) return false;
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnErrorExit;
+    err.pub.output_message = OnOutputMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file.Stream());
+    jpeg_read_header(&cinfo, TRUE);
+    width = cinfo.image_width;
+    height = cinfo.image_height;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
 int DecodeJpegRows(const std::string& path, JpegRowSink& sink, const DecodeLimits& limits) {
     std::vector<char> buffer(kJpegStreamBuffer);
     CInputFile file(path, buffer);

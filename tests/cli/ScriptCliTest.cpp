@@ -261,13 +261,24 @@ TEST_F(ScriptCli, SkippedFilesAreCountedOrNamedWithTheReason) {
     test::WriteFile(images.File("empty.jpg"), {});
     test::WriteFile(images.File("cut.jpg"), {0xFF, 0xD8, 0xFF});
     test::WriteFile(images.File("text.jpg"), {'h', 'i'});
+    // A whole picture whose frame header claims 20000 x 20000 pixels.
+    test::WriteGreyJpeg(images.File("big.jpg"), 12, 9, 100);
+    std::vector<std::uint8_t> big = test::ReadFile(images.File("big.jpg"));
+    for (std::size_t i = 0; i + 9 < big.size(); ++i)
+        if (big[i] == 0xFF && big[i + 1] == 0xC0) {
+            big[i + 5] = big[i + 7] = 20000 >> 8;
+            big[i + 6] = big[i + 8] = 20000 & 0xFF;
+            break;
+        }
+    test::WriteFile(images.File("big.jpg"), big);
     const std::string dir = Quote(images.Path());
     Result quiet = Shell(Cli() + " compare " + dir, scratch);
-    EXPECT_EQ(quiet.err, "tessara-cli: 3 of 4 files could not be decoded (--verbose names them)\n");
+    EXPECT_EQ(quiet.err, "tessara-cli: 4 of 5 files could not be decoded (--verbose names them)\n");
     EXPECT_EQ(Shell(Cli() + " compare -q " + dir, scratch).err, "");
     Result verbose = Shell(Cli() + " compare -v " + dir, scratch);
     for (const std::string& line : {"skipped (an empty file): " + images.File("empty.jpg") + "\n",
-                                    "skipped (a damaged JPEG, or one over the pixel limit): " + images.File("cut.jpg") + "\n",
+                                    "skipped (a damaged JPEG): " + images.File("cut.jpg") + "\n",
+                                    "skipped (over the pixel limit: 20000 x 20000): " + images.File("big.jpg") + "\n",
                                     "skipped (not a picture any decoder accepts): " + images.File("text.jpg") +
                                         "\n"})
         EXPECT_NE(verbose.err.find(line), std::string::npos) << line << verbose.err;
