@@ -12,13 +12,15 @@ for tool in aarch64-linux-gnu-g++ qemu-aarch64; do
     exit 0
   fi
 done
-if [ ! -e /usr/lib/aarch64-linux-gnu/libjpeg.so ] || [ ! -e /usr/lib/aarch64-linux-gnu/libgtest.a ]; then
-  echo "cross-test: libjpeg62-turbo-dev:arm64 or libgtest-dev:arm64 missing; skipping the aarch64 check" >&2
-  exit 0
-fi
+for lib in libjpeg.so libheif.so libgtest.a; do
+  if [ ! -e "/usr/lib/aarch64-linux-gnu/$lib" ]; then
+    echo "cross-test: the arm64 $lib is missing (scripts/setup.sh --cross); skipping the aarch64 check" >&2
+    exit 0
+  fi
+done
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_BUILD_GUI=OFF -DTESSARA_BUILD_BENCH=OFF >/dev/null 2>&1
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARA_BUILD_GUI=OFF -DTESSARA_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target test_engine
 # The :arm64 run-time libraries under /, as the toolchain file's emulator runs them.

@@ -36,21 +36,30 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # With --cross (the test command passes it): the aarch64 cross compiler,
-# qemu-user and the :arm64 libraries the core's tests link, for
+# qemu-user and the :arm64 libraries the core and its tests link, for
 # scripts/cross-test.sh. Optional: when the archive has no arm64 packages the
 # cross check is skipped, and the machine is left as it was.
-if [ "${1:-}" = "--cross" ] && ! command -v qemu-aarch64 >/dev/null; then
+cross_packages=(g++-aarch64-linux-gnu qemu-user
+  libjpeg62-turbo-dev:arm64 libheif-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
+cross_missing=()
+if [ "${1:-}" = "--cross" ]; then
+  for p in "${cross_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      cross_missing+=("$p")
+    fi
+  done
+fi
+if [ ${#cross_missing[@]} -gt 0 ]; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  echo "setup: installing the aarch64 cross tools" >&2
+  echo "setup: installing the aarch64 cross tools: ${cross_missing[*]}" >&2
   added=""
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     $sudo dpkg --add-architecture arm64 && added=1
   fi
   if ! { $sudo apt-get update -qq &&
-         $sudo apt-get install -y -qq --no-install-recommends g++-aarch64-linux-gnu qemu-user \
-           libjpeg62-turbo-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64; }; then
+         $sudo apt-get install -y -qq --no-install-recommends "${cross_missing[@]}"; }; then
     echo "setup: the aarch64 cross tools could not be installed; the cross check will be skipped" >&2
     if [ -n "$added" ]; then
       $sudo dpkg --remove-architecture arm64 2>/dev/null && $sudo apt-get update -qq || true
