@@ -23,6 +23,7 @@
 #include "cli/Output.h"
 #include "cli/Plugins.h"
 #include "engine/MatchEngine.h"
+#include "engine/SignatureTable.h"
 #include "imageio/ImageTool.h"
 #include "imageio/SusieHost.h"
 #include "platform/Paths.h"
@@ -91,73 +92,6 @@ private:
     Clock::time_point m_start, m_lastDraw;
 };
 
-// The output: pairs as TSV lines, NUL-terminated fields or the objects of one
-// JSON array. Records may be formatted on any thread (Record) and are
-// written in order (Append).
-class Output {
-public:
-    Output(OutputFormat format, bool nul) : m_format(format), m_nul(nul) {
-        m_buffer.reserve(1 << 20);
-        if (m_format == OutputFormat::Json) m_buffer += "[";
-    }
-
-    // Adds one pair to text: a TSV line (or NUL-terminated fields), or a
-    // JSON object after a ",\n" when text already holds one.
-    void Record(std::string& text, const std::string* source, const std::string& candidate, int rate) const {
-        char number[16];
-        const auto end = std::to_chars(number, number + sizeof number, rate).ptr;
-        if (m_format == OutputFormat::Tsv) {
-            cli::Record record(text, m_nul);
-            if (source) record.Field(*source);
-            record.Field(candidate);
-            record.Field(std::string(number, end));
-            record.End();
-        } else {
-            if (!text.empty()) text += ",\n";
-            text += "  {";
-            if (source) {
-                AppendJsonMember(text, "source", *source);
-                text += ", ";
-            }
-            AppendJsonMember(text, "candidate", candidate);
-            text += ", \"rate\": ";
-            text.append(number, end);
-            text += "}";
-        }
-    }
-
-    // Writes records made by Record.
-    void Append(const std::string& records) {
-        if (records.empty()) return;
-        if (m_format == OutputFormat::Json) m_buffer += m_first ? "\n" : ",\n";
-        m_first = false;
-        m_buffer += records;
-        if (m_buffer.size() > (1u << 20)) Flush();
-    }
-
-    void Pair(const std::string* source, const std::string& candidate, int rate) {
-        m_record.clear();
-        Record(m_record, source, candidate, rate);
-        Append(m_record);
-    }
-
-    void Finish() {
-        if (m_format == OutputFormat::Json) m_buffer += m_first ? "]\n" : "\n]\n";
-        Flush();
-    }
-
-private:
-    void Flush() {
-        WriteOut(m_buffer);
-        m_buffer.clear();
-    }
-
-    OutputFormat m_format;
-    bool m_nul;
-    std::string m_buffer, m_record;
-    bool m_first = true;
-};
-
 const std::string kCompareHelp = std::string(
     "Usage: tessara-cli compare [OPTION]... PATH...\n"
     "Prints every pair of images whose match rate reaches the threshold:\n"
@@ -180,13 +114,28 @@ const std::string kSimilarHelp = std::string(
     "      --shape        add the shape features to the signatures\n") +
     kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp;
 
+const std::string kSignHelp = std::string(
+    "Usage: tessara-cli sign [OPTION]... --out FILE PATH...\n"
+    "Writes the signatures of the files a comparison of PATH... would examine to\n"
+    "a signature table FILE: each file's position in the input list, its path,\n"
+    "and its signature, or that it could not be decoded. Tables of blocks of one\n"
+    "list are compared with 'pairs' and the results merged with 'merge'.\n"
+    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
+    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
+    "\n"
+    "  -o, --out=FILE     the signature table to write\n"
+    "      --start=N      the input position of the first file (default 0), for a\n"
+    "                     block of a longer list\n"
+    "      --shape        add the shape features to the signatures\n") +
+    kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp;
+
 struct RunOptions {
     CommonOptions common;
     int threshold = 80;
     bool shape = false;
 };
 
-enum RunKey { kKeyShape = 0x200 };
+enum RunKey { kKeyShape = 0x200, kKeyStart };
 
 int ParseRunOptions(int argc, char** argv, const std::string& help, RunOptions& options) {
     const std::vector<option> own = {{"threshold", required_argument, nullptr, 't'},
@@ -318,7 +267,7 @@ int RunCompareCommand(int argc, char** argv) {
 
     // Candidate lists are computed and formatted on every thread, a chunk of
     // sources at a time, and written in image order.
-    Output out(options.common.format, options.common.null);
+    PairOutput out(options.common.format, options.common.null);
     const std::size_t chunk = 2048;
     std::vector<std::string> pieces(chunk);
     for (std::size_t begin = 0; begin < sources.size(); begin += chunk) {
@@ -340,6 +289,54 @@ int RunCompareCommand(int argc, char** argv) {
         for (std::size_t k = begin; k < end; ++k) out.Append(pieces[k - begin]);
     }
     out.Finish();
+    return kExitOk;
+}
+
+int RunSignCommand(int argc, char** argv) {
+    RunOptions options;
+    std::string outFile;
+    int start = 0;
+    const std::vector<option> own = {{"shape", no_argument, nullptr, kKeyShape},
+                                     {"out", required_argument, nullptr, 'o'},
+                                     {"start", required_argument, nullptr, kKeyStart}};
+    const int parsed = ParseOptions(argc, argv, kSignHelp, "o:", own, options.common, [&](int key, const char* value) {
+        if (key == kKeyShape) options.shape = true;
+        else if (key == 'o') outFile = value;
+        else if (!ParseInt(value, start))
+            return Fail(kExitUsage, "--start needs a whole number, not '" + std::string(value) + "'");
+        return kExitOk;
+    });
+    if (parsed != kExitOk) return parsed;
+    if (outFile.empty()) return Fail(kExitUsage, "sign needs --out FILE");
+    if (options.common.positional.empty()) return Fail(kExitUsage, "sign needs at least one FOLDER");
+    if (int rc = ReadPathList(options.common.positional, options.common); rc != kExitOk) return rc;
+
+    CMatchEngine engine;
+    std::string error;
+    FileCollector collector;
+    if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
+        return Fail(kExitRunError, error);
+    engine.m_examineOnly = 1;
+    if (!Run(engine, options)) return InterruptStatus();
+
+    SignatureTable table;
+    table.shape = options.shape;
+    table.start = static_cast<std::uint64_t>(start);
+    table.entries.resize(engine.m_inputFiles.size());
+    table.signatures.reserve(engine.m_decodedNames.size() * kSignatureCounters);
+    // The decoded names are the input files that were decoded, in input
+    // order, each once.
+    std::size_t d = 0;
+    for (std::size_t k = 0; k < engine.m_inputFiles.size(); ++k) {
+        TableEntry& e = table.entries[k];
+        e.position = table.start + k;
+        e.path = engine.m_inputFiles[k];
+        e.decoded = d < engine.m_decodedNames.size() && engine.m_decodedNames[d] == e.path;
+        if (!e.decoded) continue;
+        const std::uint32_t* row = engine.SignatureRow(static_cast<int>(d++));
+        table.signatures.insert(table.signatures.end(), row, row + kSignatureCounters);
+    }
+    if (!WriteSignatureTable(outFile, table, error)) return Fail(kExitRunError, error);
     return kExitOk;
 }
 
@@ -368,7 +365,7 @@ int RunSimilarCommand(int argc, char** argv) {
     if (engine.m_decodedNames.empty() || engine.m_decodedNames.front() != reference)
         return Fail(kExitRunError, "cannot decode reference image: " + reference);
 
-    Output out(options.common.format, options.common.null);
+    PairOutput out(options.common.format, options.common.null);
     for (const CCandidate& c : engine.Candidates(0, options.threshold)) {
         out.Pair(nullptr, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
     }

@@ -2,6 +2,7 @@
 #include "cli/Output.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,58 @@ std::string JsonMember(const char* name, const std::string& text) {
     std::string out;
     AppendJsonMember(out, name, text);
     return out;
+}
+
+PairOutput::PairOutput(OutputFormat format, bool nul) : m_format(format), m_nul(nul) {
+    m_buffer.reserve(1 << 20);
+    if (m_format == OutputFormat::Json) m_buffer += "[";
+}
+
+void PairOutput::Record(std::string& text, const std::string* source, const std::string& candidate, int rate) const {
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, rate).ptr;
+    if (m_format == OutputFormat::Tsv) {
+        cli::Record record(text, m_nul);
+        if (source) record.Field(*source);
+        record.Field(candidate);
+        record.Field(std::string(number, end));
+        record.End();
+    } else {
+        if (!text.empty()) text += ",\n";
+        text += "  {";
+        if (source) {
+            AppendJsonMember(text, "source", *source);
+            text += ", ";
+        }
+        AppendJsonMember(text, "candidate", candidate);
+        text += ", \"rate\": ";
+        text.append(number, end);
+        text += "}";
+    }
+}
+
+void PairOutput::Append(const std::string& records) {
+    if (records.empty()) return;
+    if (m_format == OutputFormat::Json) m_buffer += m_first ? "\n" : ",\n";
+    m_first = false;
+    m_buffer += records;
+    if (m_buffer.size() > (1u << 20)) Flush();
+}
+
+void PairOutput::Pair(const std::string* source, const std::string& candidate, int rate) {
+    m_record.clear();
+    Record(m_record, source, candidate, rate);
+    Append(m_record);
+}
+
+void PairOutput::Finish() {
+    if (m_format == OutputFormat::Json) m_buffer += m_first ? "]\n" : "\n]\n";
+    Flush();
+}
+
+void PairOutput::Flush() {
+    WriteOut(m_buffer);
+    m_buffer.clear();
 }
 
 }  // namespace tessara::cli

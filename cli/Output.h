@@ -60,4 +60,28 @@ private:
     bool m_started = false;
 };
 
+// The output of compare and similar: pairs as TSV lines, NUL-terminated
+// fields or the objects of one JSON array. Records may be formatted on any
+// thread (Record) and are written in order (Append).
+class PairOutput {
+public:
+    PairOutput(OutputFormat format, bool nul);
+    // Adds one pair to text: a TSV line (or NUL-terminated fields), or a
+    // JSON object after a ",\n" when text already holds one.
+    void Record(std::string& text, const std::string* source, const std::string& candidate, int rate) const;
+    // Writes records made by Record.
+    void Append(const std::string& records);
+    void Pair(const std::string* source, const std::string& candidate, int rate);
+    // Closes the output (the JSON array) and writes what is left.
+    void Finish();
+
+private:
+    void Flush();
+
+    OutputFormat m_format;
+    bool m_nul;
+    std::string m_buffer, m_record;
+    bool m_first = true;
+};
+
 }  // namespace tessara::cli

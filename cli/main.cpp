@@ -21,6 +21,10 @@ const char kUsageHead[] =
     "  similar [OPTION]... REFERENCE PATH...  every image against one reference image\n"
     "  exif [OPTION]... PATH...               camera information of files and folders\n"
     "  plugins                                the plug-in folders, plug-ins and refused files\n"
+    "  list [OPTION]... PATH...               the files a comparison would examine, in order\n"
+    "  sign [OPTION]... --out FILE PATH...    the signatures of a block of files, to a table\n"
+    "  pairs [OPTION]... --out FILE A B       the pairs of two signature tables, to a partial result\n"
+    "  merge [OPTION]... PARTIAL...           partial results of every block pair, as compare prints them\n"
     "\n"
     "'tessara-cli COMMAND --help' describes a command and its options. A folder\n"
     "PATH is walked, a file is taken as it is, and a single PATH '-' reads the\n"
@@ -83,6 +87,10 @@ int Dispatch(int argc, char** argv) {
     else if (command == "similar") run = RunSimilarCommand;
     else if (command == "exif") run = RunExifCommand;
     else if (command == "plugins") run = RunPluginsCommand;
+    else if (command == "list") run = RunListCommand;
+    else if (command == "sign") run = RunSignCommand;
+    else if (command == "pairs") run = RunPairsCommand;
+    else if (command == "merge") run = RunMergeCommand;
     else return Fail(kExitUsage, "unknown command '" + command + "' (see tessara-cli --help)");
     const int rc = run(argc - 1, argv + 1);
     return rc == kExitHelpShown ? kExitOk : rc;

@@ -230,9 +230,11 @@ int CMatchEngine::RunComparison() {
             SendStatus(kStatusCancelled, text);
             return 0;
         }
-        text = kComparingText;
-        SendStatus(kStatusComparing, text);
-        ComparePairs(text);
+        if (m_examineOnly != 1) {
+            text = kComparingText;
+            SendStatus(kStatusComparing, text);
+            ComparePairs(text);
+        }
     } catch (const std::bad_alloc&) {
         // The run's store did not fit: it is given up as a whole, and the run
         // ends like a cancelled one with the reason in m_failure.

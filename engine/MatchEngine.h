@@ -60,6 +60,7 @@ public:
     MessageTarget* m_hTarget = nullptr;
     std::atomic<int> m_cancel{0};  // set to 1 by the receiver of a cancel
     int m_singleSource = 0;        // 1: compare only image 0 with every other
+    int m_examineOnly = 0;         // 1: the run ends after the signatures, with no comparison phase
     std::string m_referencePath;   // put at the head of the input list by a single-source starter
     int m_shapeFeatures = 0;
     // 1: single-source runs make thumbnails too (on the run's threads), for a

@@ -200,6 +200,8 @@ struct KernelPath {
     int (*distance)(const PackedSignatures&, int, int);
     int (*distanceBelow)(const PackedSignatures&, int, int, int);
     void (*minDistances)(const PackedSignatures&, int, int, int, int*, int, int, std::vector<PairHit>*);
+    void (*crossMinDistances)(const PackedSignatures&, const PackedSignatures&, int, int, int*, int, int,
+                              std::vector<PairHit>*);
     void (*rowDistances)(const PackedSignatures&, int, int, int*, int);
 };
 
@@ -315,6 +317,12 @@ void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, in
                   std::vector<PairHit>* keep) {
     if (!keep) keepBelow = 0;
     Path().minDistances(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
+}
+
+void MinDistances(const PackedSignatures& sources, const PackedSignatures& targets, int iBegin, int iEnd, int* out,
+                  int cap, int keepBelow, std::vector<PairHit>* keep) {
+    if (!keep) keepBelow = 0;
+    Path().crossMinDistances(sources, targets, iBegin, iEnd, out, cap, keepBelow, keep);
 }
 
 void RowDistances(const PackedSignatures& s, int count, int i, int* out, int cap) {

@@ -121,6 +121,13 @@ int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap);
 void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow = 0,
                   std::vector<PairHit>* keep = nullptr);
 
+// The same between two sets: for every source i in [iBegin, iEnd) of
+// sources, its smallest PairDistance to the images of targets (which must be
+// grouped, Group()), and with keep its hits among them. No pair is skipped:
+// the sets hold different images.
+void MinDistances(const PackedSignatures& sources, const PackedSignatures& targets, int iBegin, int iEnd, int* out,
+                  int cap, int keepBelow = 0, std::vector<PairHit>* keep = nullptr);
+
 // For one i: PairDistance(i, j) for every j in [0, count) when below cap,
 // else a value >= cap (out[i] is left alone).
 void RowDistances(const PackedSignatures& s, int count, int i, int* out, int cap);

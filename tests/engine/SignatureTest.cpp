@@ -316,3 +316,56 @@ TEST(MatchRate, ThresholdDistanceIsTheFirstDistanceBelow) {
 
 }  // namespace
 }  // namespace tessara
+
+namespace tessara {
+namespace {
+
+// Between two sets: every source against every image of the other set (its
+// own copy there included: the sets hold different images), with exact
+// minima and kept pairs.
+TEST(PackedKernel, MinDistancesBetweenTwoSets) {
+    std::mt19937 rnd(31);
+    auto make = [&](int n, std::vector<std::vector<std::uint32_t>>& rows, PackedSignatures& packed) {
+        rows.assign(static_cast<std::size_t>(n), std::vector<std::uint32_t>(kSignatureCounters, 0));
+        packed.Reset(n);
+        for (int k = 0; k < n; ++k) {
+            for (int p = 0; p < 3; ++p)
+                for (int g = 0; g < 64; ++g) rows[k][p * 256 + g] = k % 2 ? 900 + rnd() % 40 : rnd() % 3000;
+            packed.Set(k, rows[k].data());
+        }
+    };
+    for (auto [na, nb] : {std::pair{70, 130}, std::pair{9, 1}, std::pair{5, 0}}) {
+        std::vector<std::vector<std::uint32_t>> a, b;
+        PackedSignatures pa, pb;
+        make(na, a, pa);
+        make(nb, b, pb);
+        if (nb > 0) b[0] = a[0];  // the same signature in both sets: distance 0
+        if (nb > 0) pb.Set(0, b[0].data());
+        pb.Group();
+        for (const std::string& path : PairKernelPaths()) {
+            ASSERT_TRUE(SelectPairKernel(path));
+            const int keepBelow = 20000;
+            std::vector<int> mins(static_cast<std::size_t>(na));
+            std::vector<std::vector<PairHit>> kept(static_cast<std::size_t>(na));
+            MinDistances(pa, pb, 0, na, mins.data(), kZeroRateDistance, keepBelow, kept.data());
+            for (int i = 0; i < na; ++i) {
+                int best = INT_MAX;
+                std::vector<std::pair<int, int>> expected, got;
+                for (int j = 0; j < nb; ++j) {
+                    const int d = PairDistance(a[i].data(), b[j].data());
+                    best = std::min(best, d);
+                    if (d < keepBelow) expected.emplace_back(j, d);
+                }
+                for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
+                ASSERT_EQ(got, expected) << path << " " << na << "x" << nb << " i " << i;
+                if (best < kZeroRateDistance) ASSERT_EQ(mins[i], best) << path << " i " << i;
+                else ASSERT_GE(mins[i], kZeroRateDistance) << path << " i " << i;
+            }
+            if (nb > 0) EXPECT_EQ(mins[0], 0);
+        }
+    }
+    SelectPairKernel("");
+}
+
+}  // namespace
+}  // namespace tessara
