@@ -227,7 +227,8 @@ int RunMergeCommand(int argc, char** argv) {
         std::uint64_t covered = 0;
         for (const auto& [b, file] : row.parts) {
             const auto other = rows.find(b.start);
-            if (b.start != covered || other == rows.end() || !SameRange(other->second.range, b))
+            if (other == rows.end()) return Fail(kExitRunError, "no result for the sources at " + RangeText(b));
+            if (b.start != covered || !SameRange(other->second.range, b))
                 return Fail(kExitRunError, "the results of " + RangeText(row.range) + " against " +
                                                (b.start < covered ? "a block twice" : "every block") + " do not fit: " + file);
             covered = b.End();

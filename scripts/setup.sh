@@ -15,6 +15,8 @@ packages=(
   # At run time: xdg-open for opening files, folders and the manual; Qt's own
   # dialogs in Japanese.
   xdg-utils qt6-translations-l10n
+  # tessara-dask: Dask's distributed scheduler, for the system's python3.
+  python3-distributed
   # Man pages, icons, desktop files and the .deb package.
   help2man librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev
 )

@@ -339,8 +339,10 @@ TEST(PackedKernel, MinDistancesBetweenTwoSets) {
         PackedSignatures pa, pb;
         make(na, a, pa);
         make(nb, b, pb);
-        if (nb > 0) b[0] = a[0];  // the same signature in both sets: distance 0
-        if (nb > 0) pb.Set(0, b[0].data());
+        if (nb > 0) {
+            b[0] = a[0];  // the same signature in both sets: distance 0
+            pb.Set(0, b[0].data());
+        }
         pb.Group();
         for (const std::string& path : PairKernelPaths()) {
             ASSERT_TRUE(SelectPairKernel(path));
@@ -358,10 +360,15 @@ TEST(PackedKernel, MinDistancesBetweenTwoSets) {
                 }
                 for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
                 ASSERT_EQ(got, expected) << path << " " << na << "x" << nb << " i " << i;
-                if (best < kZeroRateDistance) ASSERT_EQ(mins[i], best) << path << " i " << i;
-                else ASSERT_GE(mins[i], kZeroRateDistance) << path << " i " << i;
+                if (best < kZeroRateDistance) {
+                    ASSERT_EQ(mins[i], best) << path << " i " << i;
+                } else {
+                    ASSERT_GE(mins[i], kZeroRateDistance) << path << " i " << i;
+                }
             }
-            if (nb > 0) EXPECT_EQ(mins[0], 0);
+            if (nb > 0) {
+                EXPECT_EQ(mins[0], 0);
+            }
         }
     }
     SelectPairKernel("");
