@@ -317,7 +317,7 @@ int RunSignCommand(int argc, char** argv) {
     if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
         return Fail(kExitRunError, error);
     engine.m_examineOnly = 1;
-    if (!Run(engine, options)) return InterruptStatus();
+    if (int rc = Run(engine, options); rc != kExitOk) return rc;
 
     SignatureTable table;
     table.shape = options.shape;

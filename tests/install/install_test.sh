@@ -16,7 +16,7 @@ gui=0
 
 # Layout: libBrennic private beside the plug-ins, no development link, nothing
 # written into bin/ but the programs.
-for f in bin/tessara-cli "$libdir/tessara/libBrennic.so.1" "$libdir/tessara/plugins/bmp.spi" \
+for f in bin/tessara-cli bin/tessara-dask "$libdir/tessara/libBrennic.so.1" "$libdir/tessara/plugins/bmp.spi" \
          share/tessara/exif_inf.pdt share/man/man1/tessara-cli.1.gz share/doc/tessara/copyright; do
   [ -e "$usr/$f" ] || fail "missing $f"
 done
@@ -30,11 +30,16 @@ if [ $gui = 1 ]; then
 fi
 dev=$(find "$stage" -name 'libBrennic.so' -o -name '*.h' -o -name '*.pc')
 [ -z "$dev" ] || fail "development files installed: $dev"
-extra=$(ls "$usr/bin" | grep -vx -e tessara -e tessara-cli)
+extra=$(ls "$usr/bin" | grep -vx -e tessara -e tessara-cli -e tessara-dask)
 [ -z "$extra" ] || fail "unexpected files in bin/: $extra"
 
-# The programs load libBrennic from the install, through a RUNPATH relative to themselves.
+# The programs load libBrennic from the install, through a RUNPATH relative to
+# themselves; the Dask driver is a script that runs the tessara-cli beside it.
 for p in "$usr"/bin/*; do
+  if [ "$(basename "$p")" = tessara-dask ]; then
+    [ -x "$p" ] && "$p" --help | grep -q '^Usage: tessara-dask compare' || fail "tessara-dask --help"
+    continue
+  fi
   runpath=$(readelf -d "$p" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   case "$runpath" in
     '$ORIGIN/'*) ;;
@@ -63,7 +68,7 @@ if [ $gui = 1 ]; then
     fail "tessara --version without a display"
   [ "$v" = "tessara $version" ] ||
     fail "tessara --version says '$v'"
-  [ "$(ls -A "$usr/bin" | wc -l)" = 2 ] || fail "running the programs wrote into bin/"
+  [ "$(ls -A "$usr/bin" | wc -l)" = 3 ] || fail "running the programs wrote into bin/"
 fi
 
 # The desktop files, by their validators when they are there.
