@@ -1,6 +1,7 @@
 #include "engine/MatchEngine.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <mutex>
@@ -19,7 +21,9 @@
 
 #include "engine/SampledDecode.h"
 #include "engine/Signature.h"
+#include "engine/SignatureCache.h"
 #include "imageio/ImageTool.h"
+#include "imageio/SusieHost.h"
 #include "platform/Threads.h"
 #include "shell/StringUtil.h"
 
@@ -38,6 +42,36 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Names the set of plug-ins a tool decodes with (never 0, which stands for
+// the built-in JPEG decoder): a cached signature of another set is not used.
+std::uint64_t PluginSetFingerprint(CImageTool& tool) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&h](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xff)) * 0x100000001b3ull;
+    };
+    for (const CSusiePlugin& plugin : tool.Host().Plugins()) {
+        if (!plugin.Loaded()) continue;
+        for (unsigned char c : plugin.fullPath) add(c);
+        struct stat st {};
+        if (::stat(plugin.fullPath.c_str(), &st) == 0) {
+            add(static_cast<std::uint64_t>(st.st_size));
+            add(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+        }
+        add(static_cast<std::uint64_t>(plugin.enabled));
+    }
+    return h == 0 ? 1 : h;
+}
+
+// A file modified this recently may change again within the same time stamp:
+// its signature is not stored.
+constexpr std::int64_t kSettledNs = 2'000'000'000;
+
+std::int64_t NowNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 }  // namespace
 
 // Decodes, signs and thumbnails the input files on several threads, ahead of
@@ -45,21 +79,30 @@ std::string FileNameOf(const std::string& path) {
 // at most a window of files ahead of the worker and write into a ring of
 // window slots; hand-over is by per-slot flags, so nobody waits on a shared lock.
 // When no producer thread can be started, the worker decodes each file itself.
+// With a cache, each producer reads it on its own connection; a file whose
+// entry matches is not decoded.
 struct CMatchEngine::Pipeline {
     struct Slot {
         bool opened = false;
         bool decoded = false;
         std::array<std::uint32_t, kSignatureCounters> signature{};
         ThumbnailStore::Encoded thumbnail;
+        // For the cache: a new entry to store, or the row of a found one to mark as seen.
+        bool store = false;
+        CacheKind kind;
+        CacheEntry entry;
+        std::int64_t seenRow = 0;
     };
 
     // What one decoding thread keeps from file to file.
     struct Producer {
-        explicit Producer(const CMatchEngine& engine, const DecodeLimits& limits)
+        Producer(const CMatchEngine& engine, const DecodeLimits& limits, SignatureCache* cache)
             : tool(engine.m_usePluginFolders ? std::make_unique<CImageTool>(engine.m_pluginFolders)
                                              : std::make_unique<CImageTool>()),
               decoded(100, 100),
-              streamBuffer(kJpegStreamBuffer) {
+              streamBuffer(kJpegStreamBuffer),
+              reader(cache ? cache->NewReader() : nullptr),
+              plugins(reader ? PluginSetFingerprint(*tool) : 0) {
             tool->SetLimits(limits);
         }
         std::unique_ptr<CImageTool> tool;
@@ -67,10 +110,14 @@ struct CMatchEngine::Pipeline {
         SampledJpegDecoder sampled;
         PixelImage decoded;
         std::vector<char> streamBuffer;
+        std::unique_ptr<SignatureCache::Reader> reader;  // null without a cache
+        std::uint64_t plugins;
     };
 
-    Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget)
+    Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget, SignatureCache* cache)
         : m_engine(engine),
+          m_cache(cache),
+          m_settledBefore(NowNs() - kSettledNs),
           m_count(engine.m_inputFiles.size()),
           m_window(static_cast<std::size_t>(std::max(64, threads * 64))),
           m_slots(m_window),
@@ -79,7 +126,7 @@ struct CMatchEngine::Pipeline {
         m_limits.budget = &budget;
         for (std::size_t i = 0; i < m_window; ++i) m_ready[i].store(0);
         if (StartThreads(m_threads, threads, [this] { Produce(); }) == 0)
-            m_inline = std::make_unique<Producer>(m_engine, m_limits);
+            m_inline = std::make_unique<Producer>(m_engine, m_limits, m_cache);
     }
 
     ~Pipeline() {
@@ -116,7 +163,7 @@ private:
         ApplyNiceness(m_engine.m_niceness);
         std::unique_ptr<Producer> producer;
         try {
-            producer = std::make_unique<Producer>(m_engine, m_limits);
+            producer = std::make_unique<Producer>(m_engine, m_limits, m_cache);
         } catch (const std::bad_alloc&) {
             m_outOfMemory.store(true);
         }
@@ -148,7 +195,26 @@ private:
         const bool shape = m_engine.m_shapeFeatures == 1;
         CInputFile file(path, p.streamBuffer);
         result.opened = file.Stream() != nullptr;
+        CacheFileKey key;
+        const bool keyed = p.reader && result.opened && CacheKeyOfFd(::fileno(file.Stream()), key);
+        if (keyed) {
+            result.kind = {shape ? 1 : 0, p.plugins};
+            bool stale = false;
+            std::int64_t row = 0;
+            const bool found = p.reader->Find(path, result.kind, key, thumbnails, 0, result.entry, row, stale) &&
+                               DecodeSignature(result.entry.signature, result.signature.data());
+            if (found) {
+                result.decoded = true;
+                if (thumbnails) result.thumbnail.assign(result.entry.thumbnail.begin(), result.entry.thumbnail.end());
+                if (stale) result.seenRow = row;
+            } else {
+                result.signature.fill(0);
+            }
+            result.entry = CacheEntry();
+            if (found) return;
+        }
         const bool jpeg = result.opened && file.IsJpeg();
+        if (jpeg) result.kind.decoder = 0;
         if (jpeg) {
             // JPEG: only the sampled rows are kept, never the whole picture.
             if (p.sampled.Decode(file.Stream(), p.builder.WorkingImage(), thumbnails, m_limits) == 1) {
@@ -165,9 +231,19 @@ private:
             p.decoded.Release();
         }
         p.tool->ReleaseBudget();
+        // Stored only when the file under the path is still the one read, and settled.
+        CacheFileKey after;
+        if (keyed && result.decoded && key.mtimeNs < m_settledBefore && CacheKeyOfPath(path, after) && after == key) {
+            result.store = true;
+            result.entry.file = key;
+            result.entry.signature = EncodeSignature(result.signature.data());
+            if (thumbnails) result.entry.thumbnail.assign(result.thumbnail.begin(), result.thumbnail.end());
+        }
     }
 
     CMatchEngine& m_engine;
+    SignatureCache* const m_cache;
+    const std::int64_t m_settledBefore;
     const std::size_t m_count;
     const std::size_t m_window;
     std::vector<Slot> m_slots;
@@ -210,6 +286,37 @@ void CMatchEngine::SendStatus(int status, std::string& text) {
 
 void CMatchEngine::SendProgress(std::string& text) { Send(kMsgWorkerProgress, &m_progress, &text); }
 
+// Writes what the run's files left for the cache on a thread of its own;
+// Finish (or the destructor, when the run is given up) waits for it.
+class CMatchEngine::CacheWriter {
+public:
+    CacheWriter(CMatchEngine& engine, std::unique_ptr<SignatureCache> cache)
+        : m_engine(engine), m_cache(std::move(cache)) {
+        if (!m_cache) return;
+        try {
+            m_thread = std::thread([this] {
+                ApplyNiceness(m_engine.m_niceness);
+                m_cache->Commit(m_engine.m_cacheAdded, m_engine.m_cacheSeen);
+            });
+        } catch (const std::system_error&) {
+            m_cache->Commit(m_engine.m_cacheAdded, m_engine.m_cacheSeen);
+        }
+    }
+    ~CacheWriter() { Finish(); }
+    void Finish() {
+        if (m_thread.joinable()) m_thread.join();
+        if (m_cache) m_engine.m_cacheWarning = m_cache->Warning();
+        m_cache.reset();
+        std::vector<SignatureCache::NewEntry>().swap(m_engine.m_cacheAdded);
+        std::vector<std::int64_t>().swap(m_engine.m_cacheSeen);
+    }
+
+private:
+    CMatchEngine& m_engine;
+    std::unique_ptr<SignatureCache> m_cache;
+    std::thread m_thread;
+};
+
 int CMatchEngine::RunComparison() {
     ApplyNiceness(m_niceness);
     std::string text;
@@ -224,9 +331,22 @@ int CMatchEngine::RunComparison() {
         m_packed.Reset(m_inputCount);
         m_kept.clear();
         m_keptThreshold = 0;
+        m_cacheWarning.clear();
 
-        if (!ExamineFiles(text)) {
+        std::unique_ptr<SignatureCache> cache;
+        if (!m_cacheFolder.empty() && !m_inputFiles.empty()) {
+            cache = std::make_unique<SignatureCache>(m_cacheFolder);
+            if (!cache->Open()) {
+                m_cacheWarning = cache->Warning();
+                cache.reset();
+            }
+        }
+        const bool examined = ExamineFiles(text, cache.get());
+        // New entries are written while the pairs are compared.
+        CacheWriter writer(*this, std::move(cache));
+        if (!examined) {
             m_packed.Reset(0);
+            writer.Finish();
             SendStatus(kStatusCancelled, text);
             return 0;
         }
@@ -235,6 +355,7 @@ int CMatchEngine::RunComparison() {
             SendStatus(kStatusComparing, text);
             ComparePairs(text);
         }
+        writer.Finish();
     } catch (const std::bad_alloc&) {
         // The run's store did not fit: it is given up as a whole, and the run
         // ends like a cancelled one with the reason in m_failure.
@@ -246,6 +367,8 @@ int CMatchEngine::RunComparison() {
         m_packed.Reset(0);
         std::vector<std::vector<CCandidate>>().swap(m_kept);
         m_keptThreshold = 0;
+        std::vector<SignatureCache::NewEntry>().swap(m_cacheAdded);
+        std::vector<std::int64_t>().swap(m_cacheSeen);
         (m_singleSource == 1 ? m_singleResults : m_results).clear();
         m_thumbnails.Clear();
         SendStatus(kStatusCancelled, text);
@@ -255,16 +378,18 @@ int CMatchEngine::RunComparison() {
     return 1;
 }
 
-bool CMatchEngine::ExamineFiles(std::string& text) {
+bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
     if (m_inputFiles.empty()) return true;
     const int threads = std::min(ThreadCount(), m_inputCount);
     DecodeBudget budget(DecodeBudgetBytes());
-    Pipeline pipeline(*this, threads, budget);
+    Pipeline pipeline(*this, threads, budget, cache);
     for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
         if (m_cancel.load() == 1) return false;
         Pipeline::Slot& slot = pipeline.Wait(k);
         if (pipeline.OutOfMemory()) throw std::bad_alloc();
         const std::string& path = m_inputFiles[k];
+        if (slot.store) m_cacheAdded.push_back({path, slot.kind, std::move(slot.entry)});
+        if (slot.seenRow != 0) m_cacheSeen.push_back(slot.seenRow);
         if (slot.opened) {
             const std::string name = FileNameOf(path);
             text = StripSuffixLength(path, name);

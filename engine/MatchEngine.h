@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/PairKernel.h"
+#include "engine/SignatureCache.h"
 #include "engine/ThumbnailStore.h"
 #include "platform/Messages.h"
 
@@ -84,6 +85,9 @@ public:
     // Plug-in folders for the worker's decoders; empty = the program's own.
     std::vector<std::string> m_pluginFolders;
     bool m_usePluginFolders = false;
+    // Folder of the signature cache (SignatureCache::DefaultFolder for the
+    // user's); empty: every file is decoded.
+    std::string m_cacheFolder;
 
     // ---- Written by the worker ----------------------------------------
     int m_status = 0;
@@ -95,6 +99,8 @@ public:
     std::vector<CSourceEntry> m_results;        // normal run
     std::vector<CSourceEntry> m_singleResults;  // single-source run
     ThumbnailStore m_thumbnails;                // thumbnail k of image k (normal runs, or m_singleThumbnails)
+    // One line for the user when the cache was rebuilt or could not be used; else empty.
+    std::string m_cacheWarning;
 
     // The thread procedure: 1 after a finished run, 0 after a cancelled or
     // failed one (m_failure tells them apart).
@@ -125,10 +131,11 @@ public:
 
 private:
     struct Pipeline;
+    class CacheWriter;
     long Send(unsigned message, void* wParam, void* lParam);
     void SendStatus(int status, std::string& text);
     void SendProgress(std::string& text);
-    bool ExamineFiles(std::string& text);
+    bool ExamineFiles(std::string& text, SignatureCache* cache);
     void ComparePairs(std::string& text);
 
     std::vector<std::uint32_t> m_signatures;  // m_inputCount rows of 768 counters
@@ -136,6 +143,9 @@ private:
     // Pairs kept by the comparison phase, per source, when m_keptThreshold > 0.
     std::vector<std::vector<CCandidate>> m_kept;
     int m_keptThreshold = 0;
+    // What the run's files leave for the cache.
+    std::vector<SignatureCache::NewEntry> m_cacheAdded;
+    std::vector<std::int64_t> m_cacheSeen;
 };
 
 }  // namespace tessara
