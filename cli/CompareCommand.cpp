@@ -225,6 +225,7 @@ void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarge
     engine.m_threads = options.common.jobs;
     engine.m_normalThumbnails = 0;  // nothing here shows them
     engine.m_singleThumbnails = 0;
+    engine.m_cacheFolder = CacheFolder(options.common);
 }
 
 bool ShowsProgress(const CommonOptions& options) { return !options.quiet && !options.null && ::isatty(2) == 1; }
@@ -238,6 +239,8 @@ int Run(CMatchEngine& engine, const RunOptions& options) {
     WatchCancelFlag(&engine.m_cancel);
     const int finished = engine.RunComparison();
     WatchCancelFlag(nullptr);
+    // Once, after the run, whatever became of it.
+    if (!engine.m_cacheWarning.empty()) Fail(kExitOk, "warning: " + engine.m_cacheWarning);
     if (engine.m_failure == kRunOutOfMemory) return Fail(kExitRunError, "out of memory");
     if (!finished || InterruptSignal() != 0) return InterruptStatus();
     ReportSkipped(engine, options.common);

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <new>
 
+#include "engine/SignatureCache.h"
+
 namespace tessara::cli {
 namespace {
 
-enum CommonKey { kKeyFormat = 0x100 };
+enum CommonKey { kKeyFormat = 0x100, kKeyNoCache, kKeyCacheDir };
 
 // The option named by argv text "--name[=value]": "ambiguous", "takes no
 // value" or "unknown".
@@ -44,7 +46,14 @@ const char kRunOptionsHelp[] =
     "  -v, --verbose      name on stderr each file that could not be decoded, with\n"
     "                     the reason, and each plug-in file that was refused\n"
     "                     (without it, only their number)\n"
-    "  -q, --quiet        no progress bar on a terminal, no number of skipped files\n";
+    "  -q, --quiet        no progress bar on a terminal, no number of skipped files\n"
+    "      --no-cache     decode every file, without reading or writing the\n"
+    "                     signature cache (a file's signature is decoded again\n"
+    "                     only when its path, device, inode, size or\n"
+    "                     modification time changed)\n"
+    "      --cache-dir=DIR\n"
+    "                     keep the signature cache in DIR (default\n"
+    "                     $XDG_CACHE_HOME/tessara, or ~/.cache/tessara)\n";
 
 const char kCommonOptionsHelp[] =
     "  -r, --recursive    walk subfolders too\n"
@@ -70,6 +79,7 @@ std::vector<option> CommonLongOptions() {
         {"format", required_argument, nullptr, kKeyFormat}, {"jobs", required_argument, nullptr, 'j'},
         {"verbose", no_argument, nullptr, 'v'}, {"null", no_argument, nullptr, '0'},
         {"quiet", no_argument, nullptr, 'q'}, {"help", no_argument, nullptr, 'h'},
+        {"no-cache", no_argument, nullptr, kKeyNoCache}, {"cache-dir", required_argument, nullptr, kKeyCacheDir},
     };
 }
 
@@ -129,6 +139,11 @@ int ParseOptions(int argc, char** argv, const std::string& help, const std::stri
         case 'j':
             if (!ParseInt(value, options.jobs)) return usage("--jobs needs a whole number, not '" + value + "'");
             break;
+        case kKeyNoCache: options.cache = false; break;
+        case kKeyCacheDir:
+            if (value.empty()) return usage("--cache-dir needs a folder");
+            options.cacheDir = value;
+            break;
         case ':': {
             // A missing value ends its element: a long option is that element.
             const std::string text = argv[optind - 1];
@@ -155,6 +170,11 @@ int ParseOptions(int argc, char** argv, const std::string& help, const std::stri
     }
     options.positional.assign(argv + optind, argv + argc);
     return kExitOk;
+}
+
+std::string CacheFolder(const CommonOptions& options) {
+    if (!options.cache) return {};
+    return options.cacheDir.empty() ? SignatureCache::DefaultFolder() : options.cacheDir;
 }
 
 int Fail(int code, const std::string& message) {

@@ -27,6 +27,8 @@ struct CommonOptions {
     bool quiet = false;      // --quiet: no progress bar, no count of skipped files
     bool null = false;       // --null: fields end with NUL; a "-" list is NUL-separated
     int jobs = 0;            // --jobs N (0 = every core)
+    bool cache = true;       // --no-cache turns the signature cache off
+    std::string cacheDir;    // --cache-dir DIR; empty: the user's cache folder
     std::vector<std::string> positional;
 };
 
@@ -42,6 +44,9 @@ extern const char kOutputHelp[];
 // --help. Returns 0, kExitHelpShown or an exit code (message printed).
 int ParseOptions(int argc, char** argv, const std::string& help, const std::string& ownShort, const std::vector<option>& own,
                  CommonOptions& options, const std::function<int(int key, const char* value)>& handle);
+
+// The signature cache folder a run uses; empty under --no-cache.
+std::string CacheFolder(const CommonOptions& options);
 
 // Parses a whole non-negative integer; false when the text is not one.
 bool ParseInt(const std::string& text, int& value);

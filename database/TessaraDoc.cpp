@@ -18,6 +18,7 @@
 
 #include "app/CommandIds.h"
 #include "database/PxdFile.h"
+#include "engine/SignatureCache.h"
 #include "platform/InputFile.h"
 #include "platform/Paths.h"
 #include "settings/Profile.h"
@@ -454,6 +455,9 @@ void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> e
     m_engine.m_threads = threads;
     m_engine.m_niceness = niceness;
     m_engine.m_failure = kRunOk;
+    m_engine.m_cacheFolder.clear();
+    if (Profile::GetProfileInt(kSettings, kSignatureCacheValue, 0) == 1)
+        m_engine.m_cacheFolder = SignatureCache::DefaultFolder();
     auto guarded = [this, proc = std::move(proc), end = endAfterFailure]() -> int {
         QString failure;
         try {

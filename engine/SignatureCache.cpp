@@ -17,7 +17,6 @@ namespace {
 // "TSSC": marks the file as ours; user_version is the schema.
 constexpr int kApplicationId = 0x54535343;
 constexpr int kSchema = 1;
-constexpr int kBusyMs = 10000;
 
 const char kCreate[] =
     "CREATE TABLE IF NOT EXISTS entry ("
@@ -234,7 +233,7 @@ SignatureCache::State SignatureCache::OpenAndCheck() {
         CloseDb();
         return Damaging(rc) ? State::Damaged : State::Unusable;
     }
-    sqlite3_busy_timeout(m_db, kBusyMs);
+    sqlite3_busy_timeout(m_db, m_busyMs);
     std::int64_t appId = 0, version = 0, tables = 0;
     int code = SQLITE_OK;
     if (!QueryInt(m_db, "PRAGMA application_id", appId, code) || !QueryInt(m_db, "PRAGMA user_version", version, code) ||
@@ -341,7 +340,7 @@ std::unique_ptr<SignatureCache::Reader> SignatureCache::NewReader() {
     std::unique_ptr<Reader> reader(new Reader(*this));
     int rc = sqlite3_open_v2(FilePath().c_str(), &reader->m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(reader->m_db, kBusyMs);
+        sqlite3_busy_timeout(reader->m_db, m_busyMs);
         rc = sqlite3_prepare_v2(reader->m_db,
                                 "SELECT id, format, decoder, dev, ino, size, mtime_ns, signature, extra_version, extra,"
                                 " checksum, seen_day, thumbnail, thumb_checksum FROM entry WHERE path = ?1 AND shape = ?2",

@@ -112,6 +112,8 @@ public:
     // Pruning: entries not seen for more days than this go, then the oldest beyond the cap.
     int m_keepDays = 90;
     std::int64_t m_maxEntries = 200000;
+    // How long a locked file is waited for.
+    int m_busyMs = 10000;
     // Days since the epoch; tests move it.
     std::int64_t m_today;
 

@@ -17,6 +17,7 @@
 namespace tessara {
 
 std::function<bool(CSysProSeet&)> CSysProSeet::s_execHook;
+const QString kSignatureCacheValue = QStringLiteral("featurecache");
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
@@ -55,6 +56,8 @@ CDlgSysLevel::CDlgSysLevel(QWidget* parent) : QWidget(parent) {
         m_radioCpu[i] = new QRadioButton(QString::fromUtf8(texts[i]), this);
         du.Place(m_radioCpu[i], xs[i], 165, 0, 10);
     }
+    m_checkCache = new QCheckBox(QStringLiteral("画像の特徴を保存して次の比較を速くする"), this);
+    du.Place(m_checkCache, 7, 196, 0, 10);
     // A font wider than the form's: a radio button does not run into the
     // next, and both groups (and the page) widen to hold their widest text.
     for (int i = 1; i < 3; ++i) {
@@ -63,7 +66,8 @@ CDlgSysLevel::CDlgSysLevel(QWidget* parent) : QWidget(parent) {
     }
     int right = detail->geometry().right();
     for (QWidget* w : {static_cast<QWidget*>(m_checkShrinkSource), static_cast<QWidget*>(m_checkShrinkCandidate),
-                       static_cast<QWidget*>(m_checkMmx), static_cast<QWidget*>(m_radioCpu[2])})
+                       static_cast<QWidget*>(m_checkMmx), static_cast<QWidget*>(m_radioCpu[2]),
+                       static_cast<QWidget*>(m_checkCache)})
         right = std::max(right, w->geometry().right() + du.X(7));
     for (QGroupBox* g : {detail, share}) g->resize(right - g->x() + 1, g->height());
     setFixedSize(std::max(du.X(247), right + du.X(7)), du.Y(231));
@@ -77,6 +81,7 @@ void CDlgSysLevel::Push() {
     if (m_cpu < 0 || m_cpu > 2) m_radioCpu[1]->setChecked(true);
     m_checkShrinkSource->setChecked(m_shrinkSource == 1);
     m_checkShrinkCandidate->setChecked(m_shrinkCandidate == 1);
+    m_checkCache->setChecked(m_cache == 1);
 }
 
 void CDlgSysLevel::Pull() {
@@ -85,6 +90,7 @@ void CDlgSysLevel::Pull() {
         if (m_radioCpu[i]->isChecked()) m_cpu = i;
     m_shrinkSource = m_checkShrinkSource->isChecked() ? 1 : 0;
     m_shrinkCandidate = m_checkShrinkCandidate->isChecked() ? 1 : 0;
+    m_cache = m_checkCache->isChecked() ? 1 : 0;
 }
 
 CSysProSeet::CSysProSeet(CTessaraDoc* doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
@@ -108,6 +114,7 @@ void CSysProSeet::Load() {
     m_page->m_shrinkSource = m_doc->m_shrinkSource;
     m_page->m_shrinkCandidate = m_doc->m_shrinkCandidate;
     m_page->m_mmx = Profile::GetProfileInt(kSettings, QStringLiteral("mmx"), 1) == 1 ? 1 : 0;
+    m_page->m_cache = Profile::GetProfileInt(kSettings, kSignatureCacheValue, 0) == 1 ? 1 : 0;
     m_page->Push();
 }
 
@@ -123,6 +130,7 @@ void CSysProSeet::Apply() {
     Profile::WriteProfileInt(kSettings, QStringLiteral("small"), m_page->m_shrinkSource);
     Profile::WriteProfileInt(kSettings, QStringLiteral("secondsmall"), m_page->m_shrinkCandidate);
     Profile::WriteProfileInt(kSettings, QStringLiteral("mmx"), m_page->m_mmx);
+    Profile::WriteProfileInt(kSettings, kSignatureCacheValue, m_page->m_cache);
     // Machine-wide; without the right to write it nothing is reported.
     Profile::WriteMachineUseCpu(m_page->m_mmx == 1 ? 4 : 0);
     if (m_page->m_shrinkSource != m_doc->m_shrinkSource) {

@@ -1,5 +1,5 @@
 // The system settings sheet: one page of basic settings (processor share,
-// JPEG SIMD, shrink-to-fit of the two previews).
+// JPEG SIMD, shrink-to-fit of the two previews, the signature cache).
 #pragma once
 
 #include <QDialog>
@@ -12,6 +12,10 @@ class QTabWidget;
 namespace tessara {
 
 class CTessaraDoc;
+
+// The profile value (section "Settings") that turns the signature cache on
+// for the window's runs: 1 on, else off.
+extern const QString kSignatureCacheValue;
 
 // The basic settings page.
 class CDlgSysLevel : public QWidget {
@@ -26,11 +30,13 @@ public:
     int m_cpu = 1;
     int m_shrinkSource = 1;
     int m_shrinkCandidate = 1;
+    int m_cache = 0;  // keep signatures between runs
 
     QCheckBox* m_checkMmx = nullptr;            // 1059
     QRadioButton* m_radioCpu[3] = {};           // 1017, 1018, 1019
     QCheckBox* m_checkShrinkSource = nullptr;   // 1144
     QCheckBox* m_checkShrinkCandidate = nullptr;  // 1145
+    QCheckBox* m_checkCache = nullptr;
 };
 
 class CSysProSeet : public QDialog {

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/MatchEngine.h"
+#include "engine/SignatureCache.h"
+#include "tests/engine/TestImages.h"
+
+namespace tessara {
+namespace {
+
+using test::TempDir;
+
+// An old, fixed time stamp, so that the files count as settled.
+void SetOldMtime(const std::string& path, long nsec = 123456789) {
+    const timespec times[2] = {{1600000000, nsec}, {1600000000, nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Everything a run hands to its front end.
+struct Outcome {
+    std::vector<std::tuple<unsigned, int, std::string>> messages;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::uint32_t>> rows;
+    std::vector<std::vector<int>> rates;
+    std::vector<ThumbnailStore::Encoded> thumbnails;
+    bool operator==(const Outcome&) const = default;
+};
+
+struct Config {
+    int shape = 0;
+    int thumbnails = 0;
+};
+
+Outcome RunEngine(const std::vector<std::string>& files, const std::string& cacheFolder, Config config,
+            std::string* warning = nullptr) {
+    CMatchEngine engine;
+    test::Recorder recorder;
+    engine.m_hTarget = &recorder;
+    engine.m_inputFiles = files;
+    engine.m_threads = 3;
+    engine.m_usePluginFolders = true;  // no plug-ins: JPEG only
+    engine.m_shapeFeatures = config.shape;
+    engine.m_normalThumbnails = config.thumbnails;
+    engine.m_cacheFolder = cacheFolder;
+    EXPECT_EQ(engine.RunComparison(), 1);
+    Outcome out;
+    for (const test::Message& m : recorder.messages) out.messages.emplace_back(m.message, m.value, m.text);
+    out.names = engine.m_decodedNames;
+    for (int i = 0; i < engine.m_decodedCount; ++i) {
+        out.rows.emplace_back(engine.SignatureRow(i), engine.SignatureRow(i) + kSignatureCounters);
+        std::vector<int> rates;
+        for (int j = 0; j < engine.m_decodedCount; ++j) rates.push_back(engine.Rate(i, j));
+        out.rates.push_back(rates);
+    }
+    for (int i = 0; i < engine.m_thumbnails.Count(); ++i) out.thumbnails.push_back(engine.m_thumbnails.Bytes(i));
+    if (warning) *warning = engine.m_cacheWarning;
+    return out;
+}
+
+std::int64_t Entries(const std::string& folder) {
+    SignatureCache cache(folder);
+    return cache.Open() ? cache.EntryCount() : -1;
+}
+
+// Runs SQL on the cache file from outside.
+void Sql(const std::string& folder, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/" + SignatureCache::kFileName).c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+class CachedRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Gradients of several tints, a broken JPEG and a missing file.
+        for (int k = 0; k < 6; ++k) {
+            const std::string path = images.File("p" + std::to_string(k) + ".jpg");
+            test::WriteJpeg(path, 40 + k, 30, [k](int x, int y) {
+                return test::Rgb{static_cast<std::uint8_t>(x * 5 + k * 20), static_cast<std::uint8_t>(y * 7),
+                                 static_cast<std::uint8_t>(200 - k * 30)};
+            });
+            files.push_back(path);
+        }
+        test::WriteFile(images.File("broken.jpg"), {0xFF, 0xD8, 0xFF});
+        files.insert(files.begin() + 2, images.File("broken.jpg"));
+        files.insert(files.begin() + 4, images.File("missing.jpg"));
+        for (const std::string& f : files)
+            if (::access(f.c_str(), F_OK) == 0) SetOldMtime(f);
+    }
+    std::string Folder() const { return cacheDir.Path() + "/tessara"; }
+    std::string DbFile() const { return Folder() + "/" + SignatureCache::kFileName; }
+
+    TempDir images, cacheDir;
+    std::vector<std::string> files;
+};
+
+TEST(SignatureEncoding, RoundTripsAndRejectsDamagedBytes) {
+    std::vector<std::vector<std::uint32_t>> rows(4, std::vector<std::uint32_t>(kSignatureCounters, 0));
+    for (int i = 0; i < kSignatureCounters; ++i) {
+        rows[1][i] = 0xffffffffu;
+        rows[2][i] = static_cast<std::uint32_t>(i % 3 == 0 ? 0 : i * 97);
+    }
+    rows[3][kSignatureCounters - 1] = 1;
+    for (const auto& row : rows) {
+        const std::string bytes = EncodeSignature(row.data());
+        std::vector<std::uint32_t> back(kSignatureCounters, 7);
+        ASSERT_TRUE(DecodeSignature(bytes, back.data()));
+        EXPECT_EQ(back, row);
+        EXPECT_FALSE(DecodeSignature(bytes.substr(0, bytes.size() - 1), back.data()));
+        EXPECT_FALSE(DecodeSignature(bytes + '\0', back.data()));
+    }
+    // A zero run past the row's end.
+    EXPECT_FALSE(DecodeSignature(std::string("\0\xff\x07", 3), rows[0].data()));
+}
+
+// Whatever state the file is in, the run hands over exactly what a run
+// without the cache does, and a damaged file is rebuilt with one warning.
+TEST_F(CachedRun, SameOutcomeWithAnyCacheFile) {
+    const std::vector<std::pair<const char*, std::function<void()>>> states = {
+        {"missing", [&] {
+             for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
+         }},
+        {"warm", [] {}},
+        {"truncated", [&] { ASSERT_EQ(::truncate(DbFile().c_str(), 6000), 0); }},
+        {"random bytes",
+         [&] {
+             std::vector<std::uint8_t> noise(16384);
+             std::uint32_t x = 12345;
+             for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+             test::WriteFile(DbFile(), noise);
+         }},
+        {"another program's", [&] {
+             for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
+             Sql(Folder(), "CREATE TABLE entry (path TEXT, value INTEGER); INSERT INTO entry VALUES ('x', 1);");
+         }},
+        {"an entry's bytes changed", [&] {
+             std::vector<std::uint32_t> row(kSignatureCounters, 1);
+             const std::string bytes = EncodeSignature(row.data());
+             std::string hex;
+             for (unsigned char c : bytes) {
+                 char b[3];
+                 std::snprintf(b, sizeof b, "%02x", c);
+                 hex += b;
+             }
+             Sql(Folder(), "UPDATE entry SET signature = x'" + hex + "'");
+         }},
+    };
+    for (Config config : {Config{0, 0}, Config{1, 1}}) {
+        const Outcome expected = RunEngine(files, "", config);
+        ASSERT_EQ(expected.names.size(), 6u);
+        for (const auto& [name, damage] : states) {
+            SCOPED_TRACE(std::string(name) + (config.shape ? ", shape and thumbnails" : ""));
+            damage();
+            std::string warning;
+            EXPECT_EQ(RunEngine(files, Folder(), config, &warning), expected);
+            const bool damaged = std::string(name) != "missing" && std::string(name) != "warm";
+            EXPECT_EQ(warning.empty(), !damaged) << warning;
+            // Rebuilt and filled: the next run finds every file in it.
+            EXPECT_EQ(RunEngine(files, Folder(), config, &warning), expected);
+            EXPECT_EQ(warning, "");
+            EXPECT_EQ(Entries(Folder()), 6);
+        }
+    }
+}
+
+// A stored entry stands in for decoding only when every part of its key
+// matches: a forged signature under the file's exact key is used, and under
+// a key that differs in any one field it is not.
+TEST_F(CachedRun, EntryIsUsedOnlyWhenEveryKeyFieldMatches) {
+    const Outcome real = RunEngine(files, Folder(), {});
+    const std::string& target = files[0];
+    CacheFileKey key;
+    ASSERT_TRUE(CacheKeyOfPath(target, key));
+    std::vector<std::uint32_t> forged(kSignatureCounters, 0);
+    forged[5] = 4096;
+    const std::vector<std::pair<const char*, std::function<void(CacheKind&, CacheFileKey&)>>> changes = {
+        {"none", [](CacheKind&, CacheFileKey&) {}},
+        {"device", [](CacheKind&, CacheFileKey& f) { f.device += 1; }},
+        {"inode", [](CacheKind&, CacheFileKey& f) { f.inode += 1; }},
+        {"size", [](CacheKind&, CacheFileKey& f) { f.size += 1; }},
+        {"mtime by 1 ns", [](CacheKind&, CacheFileKey& f) { f.mtimeNs += 1; }},
+        {"decoder", [](CacheKind& k, CacheFileKey&) { k.decoder = 99; }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        CacheKind kind;
+        CacheFileKey file = key;
+        change(kind, file);
+        {
+            SignatureCache cache(Folder());
+            ASSERT_TRUE(cache.Open());
+            SignatureCache::NewEntry entry{target, kind, {}};
+            entry.entry.file = file;
+            entry.entry.signature = EncodeSignature(forged.data());
+            cache.Commit({entry}, {});
+        }
+        const Outcome out = RunEngine(files, Folder(), {});
+        if (std::string(name) == "none") {
+            EXPECT_EQ(out.rows[0], forged);
+        } else {
+            EXPECT_EQ(out, real);
+        }
+    }
+    // A shape run never takes a colour-only entry.
+    SignatureCache cache(Folder());
+    ASSERT_TRUE(cache.Open());
+    SignatureCache::NewEntry entry{target, {}, {}};
+    entry.entry.file = key;
+    entry.entry.signature = EncodeSignature(forged.data());
+    cache.Commit({entry}, {});
+    EXPECT_EQ(RunEngine(files, Folder(), {1, 0}), RunEngine(files, "", {1, 0}));
+}
+
+TEST_F(CachedRun, ChangedFileIsDecodedAgain) {
+    RunEngine(files, Folder(), {});
+    // Rewritten in place with another picture, its old time stamp put back.
+    test::WriteJpeg(files[0], 40, 30, [](int x, int) { return test::Rgb{10, static_cast<std::uint8_t>(x * 6), 240}; });
+    SetOldMtime(files[0]);
+    // Replaced by another file (new inode) with the old time stamp.
+    const std::string replacement = images.File("new.tmp");
+    test::WriteJpeg(replacement, 41, 30, [](int, int y) { return test::Rgb{static_cast<std::uint8_t>(y * 8), 0, 0}; });
+    SetOldMtime(replacement);
+    ASSERT_EQ(::rename(replacement.c_str(), files[1].c_str()), 0);
+    // Only touched: same bytes, another time stamp.
+    SetOldMtime(files[3], 5);
+    EXPECT_EQ(RunEngine(files, Folder(), {}), RunEngine(files, "", {}));
+}
+
+TEST_F(CachedRun, FileModifiedJustNowIsNotStored) {
+    test::WriteJpeg(files[0], 40, 30, [](int, int) { return test::Rgb{1, 2, 3}; });
+    RunEngine(files, Folder(), {});
+    EXPECT_EQ(Entries(Folder()), 5);
+}
+
+TEST_F(CachedRun, NoCacheFolderWritesNothing) {
+    RunEngine(files, "", {});
+    struct stat st {};
+    EXPECT_NE(::stat(Folder().c_str(), &st), 0);
+}
+
+TEST(SignatureCacheStore, PrunesEntriesNotSeenForLongAndBeyondTheCap) {
+    TempDir dir;
+    const std::vector<std::uint32_t> row(kSignatureCounters, 3);
+    auto entry = [&](const std::string& path) {
+        SignatureCache::NewEntry e{path, {}, {}};
+        e.entry.file = {1, 2, 3, 4};
+        e.entry.signature = EncodeSignature(row.data());
+        return e;
+    };
+    auto find = [&](SignatureCache& cache, const std::string& path, std::int64_t* rowId = nullptr) {
+        auto reader = cache.NewReader();
+        CacheEntry e;
+        std::int64_t id = 0;
+        bool stale = false;
+        const bool found = reader && reader->Find(path, {}, {1, 2, 3, 4}, false, 0, e, id, stale);
+        if (rowId) *rowId = id;
+        return found;
+    };
+    SignatureCache cache(dir.Path());
+    ASSERT_TRUE(cache.Open());
+    cache.m_keepDays = 90;
+    cache.m_today = 1000;
+    cache.Commit({entry("/a"), entry("/b"), entry("/c")}, {});
+    // /a seen again on day 1050; on day 1100 /b and /c, last seen on day 1000, are kept still.
+    std::int64_t rowA = 0;
+    ASSERT_TRUE(find(cache, "/a", &rowA));
+    cache.m_today = 1050;
+    cache.Commit({}, {rowA});
+    cache.m_today = 1090;
+    cache.Commit({}, {});
+    EXPECT_EQ(cache.EntryCount(), 3);
+    // Day 1091: /b and /c go.
+    cache.m_today = 1091;
+    cache.Commit({}, {});
+    EXPECT_TRUE(find(cache, "/a"));
+    EXPECT_FALSE(find(cache, "/b"));
+    EXPECT_EQ(cache.EntryCount(), 1);
+    // Beyond the cap the least recently seen go first.
+    cache.m_maxEntries = 2;
+    cache.m_today = 1092;
+    cache.Commit({entry("/d"), entry("/e")}, {});
+    EXPECT_EQ(cache.EntryCount(), 2);
+    EXPECT_FALSE(find(cache, "/a"));
+    EXPECT_TRUE(find(cache, "/d"));
+}
+
+TEST(SignatureCacheStore, ExtraDataComesBackOnlyInItsVersion) {
+    TempDir dir;
+    const std::vector<std::uint32_t> row(kSignatureCounters, 3);
+    SignatureCache cache(dir.Path());
+    ASSERT_TRUE(cache.Open());
+    SignatureCache::NewEntry e{"/x", {}, {}};
+    e.entry.file = {1, 2, 3, 4};
+    e.entry.signature = EncodeSignature(row.data());
+    e.entry.extraVersion = 3;
+    e.entry.extra = std::string("shape\0data", 10);
+    cache.Commit({e}, {});
+    auto reader = cache.NewReader();
+    ASSERT_TRUE(reader);
+    for (int version : {3, 4}) {
+        CacheEntry found;
+        std::int64_t id = 0;
+        bool stale = false;
+        ASSERT_TRUE(reader->Find("/x", {}, {1, 2, 3, 4}, false, version, found, id, stale));
+        EXPECT_EQ(found.signature, e.entry.signature);
+        EXPECT_EQ(found.extra, version == 3 ? e.entry.extra : "");
+        // No thumbnail stored: a reader that needs one decodes the file.
+        EXPECT_FALSE(reader->Find("/x", {}, {1, 2, 3, 4}, true, version, found, id, stale));
+    }
+}
+
+// A file another program holds locked is left as it is and not used.
+TEST(SignatureCacheStore, LockedFileIsNotUsedNorRebuilt) {
+    TempDir dir;
+    {
+        SignatureCache cache(dir.Path());
+        ASSERT_TRUE(cache.Open());
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.Path() + "/" + SignatureCache::kFileName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO meta VALUES ('x', 1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    SignatureCache cache(dir.Path());
+    cache.m_busyMs = 50;
+    EXPECT_FALSE(cache.Open());
+    EXPECT_NE(cache.Warning().find("locked"), std::string::npos) << cache.Warning();
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    SignatureCache again(dir.Path());
+    ASSERT_TRUE(again.Open());
+    EXPECT_EQ(again.Warning(), "");
+}
+
+}  // namespace
+}  // namespace tessara
