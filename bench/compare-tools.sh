@@ -2,7 +2,7 @@
 # Times Tessara side by side with two other similar-picture finders on one
 # folder of JPEG photographs, one tool after the other:
 #   decode-baseline   decode every file once, nothing else (THREADS threads)
-#   tessara           tessara-cli compare --jobs THREADS (threshold 80)
+#   tessara           tessara-cli compare --jobs THREADS --no-cache (threshold 80)
 #   dupeguru          dupeGuru's picture block matcher, driven headlessly by
 #                     bench/dupeguru_pictures.py (its default threshold 95)
 #   findimagedupes    findimagedupes -t 90% (its default), no fingerprint db
@@ -80,7 +80,7 @@ for t in $tools; do
       echo "# megapixels $mp"
       result decode-baseline "$(awk -F'\t' '$1 == "decoded" {print $2}' "$work/decode-baseline.out") decoded" ;;
     tessara)
-      run tessara "$threads" "$build/bin/tessara-cli" compare --jobs "$threads" "$folder"
+      run tessara "$threads" "$build/bin/tessara-cli" compare --jobs "$threads" --no-cache "$folder"
       result tessara "$(grep -c $'\t' "$work/tessara.out" || true) pairs (80)" ;;
     dupeguru)
       run dupeguru "1+pool $(nproc)" env QT_QPA_PLATFORM=offscreen /usr/bin/python3 "$top/bench/dupeguru_pictures.py" "$folder"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times whole `tessara-cli compare` runs on a folder, side by side with the
-# decode-only baseline on the same files and thread count. Both are timed as
+# decode-only baseline on the same files and thread count, without the
+# signature cache (bench/cache-compare.sh times it). Both are timed as
 # whole processes with /usr/bin/time; the two alternate REPEAT times (default
 # 3) and the best and median wall times of each are reported, since a shared
 # machine moves single runs by tens of percent.
@@ -20,7 +21,7 @@ for r in $(seq "$repeat"); do
   /usr/bin/time -f "$fmt" -o "$work/time" "$build/bin/decode-baseline" "$threads" < "$work/list" > "$work/decode.out"
   cat "$work/time" >> "$work/decode.times"
   /usr/bin/time -f "$fmt" -o "$work/time" "$build/bin/tessara-cli" compare --threshold "${THRESHOLD:-80}" \
-    --jobs "$threads" "$@" "$folder" > "$work/pairs" 2> /dev/null
+    --jobs "$threads" --no-cache "$@" "$folder" > "$work/pairs" 2> /dev/null
   cat "$work/time" >> "$work/compare.times"
 done
 summary() {  # best and median wall, CPU and peak of the best run

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,8 @@ std::vector<std::string> Lines(const std::string& text) {
 class CompareCli : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The runs' signature cache stays out of the user's cache folder.
+        ::setenv("XDG_CACHE_HOME", scratch.File("xdg").c_str(), 1);
         // Greys 100 and 104 line up (10000 both ways), 112 matches nothing.
         test::WriteGreyJpeg(images.File("a.jpg"), 12, 9, 100);
         test::WriteGreyJpeg(images.File("b.jpg"), 12, 9, 104);
@@ -175,6 +180,7 @@ TEST_F(CompareCli, ExitCodes) {
         {"compare --threshold x .", 2, "0..100"},
         {"compare --filter foo .", 2, "unknown filter"},
         {"compare --bogus .", 2, "unknown option"},
+        {"compare --cache-dir", 2, "needs a value"},
         {"compare " + images.File("missing"), 1, "no such folder"},
         {"similar " + images.File("a.jpg"), 2, "REFERENCE"},
         {"similar " + images.File("missing.jpg") + " " + images.Path(), 1, "cannot read reference"},
@@ -185,6 +191,95 @@ TEST_F(CompareCli, ExitCodes) {
         EXPECT_EQ(r.code, c.code) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     }
+}
+
+// The signature cache, on by default: every state of its file gives the same
+// output as a run without it, and a damaged file is reported once and rebuilt.
+class CachedCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CACHE_HOME", scratch.File("xdg").c_str(), 1);
+        for (int k = 0; k < 24; ++k) {
+            const std::string path = images.File("p" + std::to_string(k) + ".jpg");
+            // Pairs of near tints, so that some pairs reach the threshold.
+            test::WriteJpeg(path, 40 + k, 30, [k](int x, int y) {
+                return test::Rgb{static_cast<std::uint8_t>(x * 3 + (k / 2) * 9 + k % 2), static_cast<std::uint8_t>(y * 5),
+                                 static_cast<std::uint8_t>(250 - k * 9)};
+            });
+            const timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+            ::utimensat(AT_FDCWD, path.c_str(), old, 0);
+        }
+    }
+    std::string Cache() const { return scratch.File("xdg") + "/tessara"; }
+    std::string Db() const { return Cache() + "/signatures.db"; }
+    // compare with XDG_CACHE_HOME in the scratch folder.
+    Result Compare(const std::string& options) {
+        return RunCli("compare --threshold 0 " + options + " " + images.Path(), scratch);
+    }
+    test::TempDir images, scratch;
+};
+
+TEST_F(CachedCli, SameOutputWithAnyCacheFile) {
+    const Result plain = Compare("--no-cache");
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    ASSERT_NE(plain.out, "");
+    struct stat st {};
+    EXPECT_NE(::stat(scratch.File("xdg").c_str(), &st), 0) << "--no-cache wrote a cache";
+
+    const std::vector<std::pair<std::string, std::function<void()>>> states = {
+        {"fresh", [] {}},
+        {"warm", [] {}},
+        {"truncated", [&] { ASSERT_EQ(::truncate(Db().c_str(), 5000), 0); }},
+        {"random bytes", [&] {
+             std::vector<std::uint8_t> noise(40000);
+             for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+             test::WriteFile(Db(), noise);
+         }},
+    };
+    for (const auto& [name, damage] : states) {
+        damage();
+        const Result r = Compare("");
+        EXPECT_EQ(r.code, 0) << name;
+        EXPECT_EQ(r.out, plain.out) << name;
+        const bool damaged = name == "truncated" || name == "random bytes";
+        const std::string warning = "tessara-cli: warning: the signature cache was damaged and has been rebuilt: " + Db() + "\n";
+        EXPECT_EQ(r.err, damaged ? warning : "") << name;
+    }
+    // --cache-dir puts it elsewhere; similar reads it too.
+    const Result other = Compare("--cache-dir " + scratch.File("other"));
+    EXPECT_EQ(other.out, plain.out);
+    EXPECT_EQ(::stat((scratch.File("other") + "/signatures.db").c_str(), &st), 0);
+    const std::string similar = "similar " + images.File("p3.jpg") + " " + images.Path();
+    EXPECT_EQ(RunCli(similar, scratch).out, RunCli(similar + " --no-cache", scratch).out);
+}
+
+// Two runs at once on a new cache: both right, and the file sound after.
+TEST_F(CachedCli, TwoRunsAtOnce) {
+    const Result plain = Compare("--no-cache");
+    const std::string cmd = std::string(TESSARA_CLI) + " compare --threshold 0 --jobs 2 " + images.Path();
+    for (int round = 0; round < 3; ++round) {
+        std::FILE* a = ::popen((cmd + " 2>&1").c_str(), "r");
+        std::FILE* b = ::popen((cmd + " 2>&1").c_str(), "r");
+        for (std::FILE* p : {a, b}) {
+            std::string out;
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+            EXPECT_EQ(::pclose(p), 0);
+            EXPECT_EQ(out, plain.out) << "round " << round;
+        }
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Db().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string answers;
+    sqlite3_exec(
+        db, "PRAGMA integrity_check; SELECT count(*) FROM entry;",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += std::string(values[0] ? values[0] : "") + ";";
+            return 0;
+        },
+        &answers, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(answers, "ok;24;");
 }
 
 }  // namespace
