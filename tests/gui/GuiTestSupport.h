@@ -38,6 +38,7 @@ inline void PrepareEnvironment() {
     ::setenv("HOME", h.constData(), 1);
     ::setenv("XDG_CONFIG_HOME", (h + "/config").constData(), 1);
     ::setenv("XDG_DATA_HOME", (h + "/data").constData(), 1);
+    ::setenv("XDG_CACHE_HOME", (h + "/cache").constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", (h + "/run").constData(), 1);
     QDir().mkpath(Home() + "/run");
     QFile::setPermissions(Home() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

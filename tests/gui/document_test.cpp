@@ -447,6 +447,44 @@ private slots:
         CSysProSeet::s_execHook = nullptr;
     }
 
+    // The signature cache: off until its box is checked; then the runs use
+    // the user's cache folder.
+    void signatureCacheSetting() {
+        CTessaraDoc doc;
+        auto run = [&doc] {
+            doc.StartWorker([] { return 1; });
+            const std::string folder = doc.m_engine.m_cacheFolder;
+            doc.WorkerFinished();
+            QSignalSpy ended(&doc, &CTessaraDoc::workerEnded);
+            ended.wait(5000);
+            return folder;
+        };
+        QCOMPARE(run(), std::string());
+        bool shown = true;
+        QString text;
+        CSysProSeet::s_execHook = [&](CSysProSeet& s) {
+            shown = s.Page()->m_checkCache->isChecked();
+            text = s.Page()->m_checkCache->text();
+            s.Page()->m_checkCache->setChecked(true);
+            return true;
+        };
+        doc.OnSystemSettings();
+        QVERIFY(!shown);
+        QCOMPARE(text, QString("画像の特徴を保存して次の比較を速くする"));
+        QCOMPARE(Profile::GetProfileInt("Settings", "featurecache", -1), 1);
+        QCOMPARE(run(), (test::Home() + "/cache/tessara").toStdString());
+        CSysProSeet::s_execHook = [&](CSysProSeet& s) {
+            shown = s.Page()->m_checkCache->isChecked();
+            s.Page()->m_checkCache->setChecked(false);
+            return true;
+        };
+        doc.OnSystemSettings();
+        QVERIFY(shown);
+        QCOMPARE(Profile::GetProfileInt("Settings", "featurecache", -1), 0);
+        QCOMPARE(run(), std::string());
+        CSysProSeet::s_execHook = nullptr;
+    }
+
     void infoList() {
         CTessaraDoc doc;
         const std::string jpg = test::WriteImage(m_dir + "/info.jpg", "JPEG", 40, 30);
