@@ -374,8 +374,8 @@ bool SignatureCache::Reader::Find(const std::string& path, const CacheKind& kind
                               static_cast<std::uint64_t>(sqlite3_column_int64(m_find, 4)),
                               sqlite3_column_int64(m_find, 5), sqlite3_column_int64(m_find, 6)};
     const int format = sqlite3_column_int(m_find, 1);
-    if (format != kFormat || static_cast<std::uint64_t>(sqlite3_column_int64(m_find, 2)) != kind.decoder ||
-        !(stored == file)) {
+    const CacheKind storedKind{kind.shape, static_cast<std::uint64_t>(sqlite3_column_int64(m_find, 2))};
+    if (format != kFormat || (storedKind.decoder != 0 && storedKind.decoder != kind.decoder) || !(stored == file)) {
         sqlite3_reset(m_find);
         return false;
     }
@@ -383,7 +383,7 @@ bool SignatureCache::Reader::Find(const std::string& path, const CacheKind& kind
     entry.signature = ColumnBlob(m_find, 7);
     entry.extraVersion = sqlite3_column_int(m_find, 8);
     entry.extra = ColumnBlob(m_find, 9);
-    bool ok = sqlite3_column_int64(m_find, 10) == EntryChecksum(path, kind, format, entry);
+    bool ok = sqlite3_column_int64(m_find, 10) == EntryChecksum(path, storedKind, format, entry);
     if (ok && wantThumbnail) {
         entry.thumbnail = ColumnBlob(m_find, 12);
         if (entry.thumbnail.empty()) {

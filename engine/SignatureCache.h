@@ -85,7 +85,9 @@ public:
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
         // The entry of path when it matches kind and file and its checksum
-        // holds; with wantThumbnail only when it has one. rowId and stale (its
+        // holds; with wantThumbnail only when it has one. An entry made by the
+        // built-in JPEG decoder matches any kind.decoder (the run's plug-in
+        // set), so the file need not be read to tell. rowId and stale (its
         // last-seen day is not today) are for Commit.
         bool Find(const std::string& path, const CacheKind& kind, const CacheFileKey& file, bool wantThumbnail,
                   int extraVersion, CacheEntry& entry, std::int64_t& rowId, bool& stale);
