@@ -2,7 +2,8 @@
 // without the cache, with a new cache (cold) and twice with the filled one
 // (warm), each timed per phase (examining the files, comparing the pairs),
 // and the cache file's size per image.
-// Usage: cache-bench FOLDER THREADS WORK_DIR   (WORK_DIR/cache is replaced)
+// Usage: cache-bench FOLDER THREADS WORK_DIR [thumbnails]   (WORK_DIR/cache is replaced)
+// With "thumbnails" the runs make thumbnails, as the window's do, and keep them.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -34,13 +35,13 @@ struct Times {
     double examine, compare, total;
 };
 
-Times Run(const std::vector<std::string>& files, int threads, const std::string& cache, int& decoded) {
+Times Run(const std::vector<std::string>& files, int threads, const std::string& cache, bool thumbnails, int& decoded) {
     CMatchEngine engine;
     Timer timer;
     engine.m_hTarget = &timer;
     engine.m_inputFiles = files;
     engine.m_threads = threads;
-    engine.m_normalThumbnails = 0;
+    engine.m_normalThumbnails = thumbnails ? 1 : 0;
     engine.m_keepThreshold = 80;
     engine.m_cacheFolder = cache;
     const auto start = Clock::now();
@@ -60,13 +61,14 @@ std::uintmax_t SizeOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fputs("usage: cache-bench FOLDER THREADS WORK_DIR\n", stderr);
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "thumbnails")) {
+        std::fputs("usage: cache-bench FOLDER THREADS WORK_DIR [thumbnails]\n", stderr);
         return 2;
     }
     const std::string folder = argv[1];
     const int threads = std::atoi(argv[2]);
     const std::string cache = std::string(argv[3]) + "/cache";
+    const bool thumbnails = argc == 5;
     std::filesystem::remove_all(cache);
 
     std::vector<std::string> files;
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     WalkOptions walk;
     collector.AddFolder(files, folder, walk);
 
-    std::printf("files\t%zu\tthreads\t%d\n", files.size(), threads);
+    std::printf("files\t%zu\tthreads\t%d\tthumbnails\t%d\n", files.size(), threads, thumbnails ? 1 : 0);
     std::printf("run\texamine_s\tcompare_s\ttotal_s\tdecoded\n");
     const struct {
         const char* name;
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
     } runs[] = {{"no-cache", nullptr}, {"cold", &cache}, {"warm", &cache}, {"warm", &cache}};
     for (const auto& r : runs) {
         int decoded = 0;
-        const Times t = Run(files, threads, r.cache ? *r.cache : std::string(), decoded);
+        const Times t = Run(files, threads, r.cache ? *r.cache : std::string(), thumbnails, decoded);
         std::printf("%s\t%.3f\t%.3f\t%.3f\t%d\n", r.name, t.examine, t.compare, t.total, decoded);
     }
     const std::string db = cache + "/" + SignatureCache::kFileName;
