@@ -83,6 +83,8 @@ bool Unescape(const std::string& field, std::string& out) {
 
 class ScriptCli : public ::testing::Test {
 protected:
+    // The runs' signature cache stays out of the user's cache folder.
+    void SetUp() override { ::setenv("XDG_CACHE_HOME", scratch.File("xdg").c_str(), 1); }
     // Names a script must get back exactly; all the images line up (10000).
     void MakeAwkwardNames() {
         names = {images.File("tab\there.jpg"), images.File("new\nline.jpg"), images.File("back\\slash\r.jpg"),
