@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libjpeg62-turbo-dev
+  # The signature cache.
+  libsqlite3-dev
   libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -42,7 +44,7 @@ fi
 # scripts/cross-test.sh. Optional: when the archive has no arm64 packages the
 # cross check is skipped, and the machine is left as it was.
 cross_packages=(g++-aarch64-linux-gnu qemu-user
-  libjpeg62-turbo-dev:arm64 libheif-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
+  libjpeg62-turbo-dev:arm64 libheif-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
 cross_missing=()
 if [ "${1:-}" = "--cross" ]; then
   for p in "${cross_packages[@]}"; do
