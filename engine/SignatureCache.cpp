@@ -346,6 +346,8 @@ std::unique_ptr<SignatureCache::Reader> SignatureCache::NewReader() {
                                 " checksum, seen_day, thumbnail, thumb_checksum FROM entry WHERE path = ?1 AND shape = ?2",
                                 -1, &reader->m_find, nullptr);
     }
+    // One read transaction for the reader's life: a lookup then takes no lock of its own.
+    if (rc == SQLITE_OK) rc = Exec(reader->m_db, "BEGIN");
     if (rc != SQLITE_OK) {
         NoteError(rc);
         return nullptr;
@@ -355,6 +357,7 @@ std::unique_ptr<SignatureCache::Reader> SignatureCache::NewReader() {
 
 SignatureCache::Reader::~Reader() {
     sqlite3_finalize(m_find);
+    if (m_db) Exec(m_db, "COMMIT");
     if (m_db) sqlite3_close_v2(m_db);
 }
 
