@@ -281,23 +281,31 @@ SignatureCache::State SignatureCache::OpenAndCheck() {
 }
 
 // Replaces a damaged file with a new one, while no other run uses it (the
-// exclusive lock); false when one does.
-bool SignatureCache::Rebuild() {
+// exclusive lock). Asked from Open (force false), a file found sound again
+// (another run rebuilt it meanwhile) is kept. Waits up to two seconds for the
+// other runs; false when they hold it longer.
+bool SignatureCache::Rebuild(bool force) {
     CloseDb();
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        // Converting the shared lock drops it first: runs rebuilding at once
+        // cannot hold each other off.
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+            if (force || OpenAndCheck() != State::Ok) {
+                CloseDb();
+                const std::string path = FilePath();
+                for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ::unlink((path + suffix).c_str());
+                OpenAndCheck();
+            }
+            ::flock(m_lockFd, LOCK_SH);
+            m_damaged.store(false);
+            return m_open;
+        }
         ::flock(m_lockFd, LOCK_SH);
-        return false;
-    }
-    // Another run may have rebuilt it meanwhile.
-    if (OpenAndCheck() != State::Ok) {
+        if (!force && OpenAndCheck() == State::Ok) return true;
         CloseDb();
-        const std::string path = FilePath();
-        for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ::unlink((path + suffix).c_str());
-        OpenAndCheck();
+        ::usleep(10000);
     }
-    ::flock(m_lockFd, LOCK_SH);
-    m_damaged.store(false);
-    return m_open;
+    return false;
 }
 
 bool SignatureCache::Open() {
@@ -327,7 +335,7 @@ bool SignatureCache::Open() {
     case State::Damaged:
         break;
     }
-    if (Rebuild()) {
+    if (Rebuild(false)) {
         SetWarning("the signature cache was damaged and has been rebuilt: " + FilePath());
         return true;
     }
@@ -413,7 +421,7 @@ bool SignatureCache::Reader::Find(const std::string& path, const CacheKind& kind
 void SignatureCache::Commit(const std::vector<NewEntry>& added, const std::vector<std::int64_t>& seen) {
     if (!m_open) return;
     if (m_damaged.load()) {
-        if (!Rebuild()) {
+        if (!Rebuild(true)) {
             SetWarning("the signature cache is damaged and in use by another run; not updated: " + FilePath());
             return;
         }

@@ -126,7 +126,7 @@ private:
     enum class State { Ok, Damaged, Busy, Unusable };
     State OpenAndCheck();
     void CloseDb();
-    bool Rebuild();
+    bool Rebuild(bool force);
     void SetWarning(const std::string& text);
     void Prune();
     void NoteError(int code);

@@ -253,19 +253,28 @@ TEST_F(CachedCli, SameOutputWithAnyCacheFile) {
     EXPECT_EQ(RunCli(similar, scratch).out, RunCli(similar + " --no-cache", scratch).out);
 }
 
-// Two runs at once on a new cache: both right, and the file sound after.
+// Two runs at once, on a new cache, on the filled one and on a damaged one:
+// both right, at most one warning each, and the file sound after.
 TEST_F(CachedCli, TwoRunsAtOnce) {
     const Result plain = Compare("--no-cache");
     const std::string cmd = std::string(TESSARA_CLI) + " compare --threshold 0 --jobs 2 " + images.Path();
-    for (int round = 0; round < 3; ++round) {
-        std::FILE* a = ::popen((cmd + " 2>&1").c_str(), "r");
-        std::FILE* b = ::popen((cmd + " 2>&1").c_str(), "r");
-        for (std::FILE* p : {a, b}) {
+    for (int round = 0; round < 4; ++round) {
+        if (round == 2) test::WriteFile(Db(), std::vector<std::uint8_t>(30000, 0x5a));
+        std::FILE* pipes[2];
+        for (int i = 0; i < 2; ++i)
+            pipes[i] = ::popen((cmd + " 2>" + scratch.File("err" + std::to_string(i))).c_str(), "r");
+        for (int i = 0; i < 2; ++i) {
             std::string out;
             char buf[4096];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-            EXPECT_EQ(::pclose(p), 0);
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipes[i])) > 0;) out.append(buf, n);
+            EXPECT_EQ(::pclose(pipes[i]), 0);
             EXPECT_EQ(out, plain.out) << "round " << round;
+            const auto err = test::ReadFile(scratch.File("err" + std::to_string(i)));
+            const std::string text(err.begin(), err.end());
+            if (round == 2)
+                EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << text;
+            else
+                EXPECT_EQ(text, "") << "round " << round;
         }
     }
     sqlite3* db = nullptr;
