@@ -60,7 +60,11 @@ void WritePictures(const test::TempDir& dir, int families) {
 
 class BlockCli : public ::testing::Test {
 protected:
-    void SetUp() override { WritePictures(images, 5); }
+    void SetUp() override {
+        // The runs' signature cache stays out of the user's cache folder.
+        ::setenv("XDG_CACHE_HOME", scratch.File("xdg").c_str(), 1);
+        WritePictures(images, 5);
+    }
 
     // Signs the listed files in blocks of `block` and compares every ordered
     // pair of blocks; returns the partial results' names, blocks in reverse order.
@@ -179,9 +183,10 @@ TEST(DaskDriver, PrintsWhatCompareDoes) {
     if (std::system("/usr/bin/python3 -c 'import distributed' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-distributed is not installed (scripts/setup.sh installs it)";
     test::TempDir images, scratch;
+    ::setenv("XDG_CACHE_HOME", scratch.File("xdg").c_str(), 1);
     WritePictures(images, 8);
     const std::string driver = TESSARA_DASK " compare --local 2 --block 7 ";
-    for (const std::string& options : {std::string("-r"), std::string("-r --threshold 0 --format json"),
+    for (const std::string& options : {std::string("-r"), std::string("-r --threshold 0 --format json --no-cache"),
                                        std::string("-r -0 --threshold 90 --shape"), std::string("--filter ext:none --format json")}) {
         Result expected = Shell(Cli() + " compare " + options + " " + images.Path(), scratch);
         ASSERT_EQ(expected.code, 0) << expected.err;
