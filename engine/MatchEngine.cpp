@@ -92,6 +92,7 @@ struct CMatchEngine::Pipeline {
         CacheKind kind;
         CacheEntry entry;
         std::int64_t seenRow = 0;
+        CImageFacts facts;
     };
 
     // What one decoding thread keeps from file to file.
@@ -195,6 +196,13 @@ private:
         const bool shape = m_engine.m_shapeFeatures == 1;
         CInputFile file(path, p.streamBuffer);
         result.opened = file.Stream() != nullptr;
+        struct stat st {};
+        if (result.opened && ::fstat(::fileno(file.Stream()), &st) == 0) {
+            result.facts.fileSize = st.st_size;
+            result.facts.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            result.facts.device = st.st_dev;
+            result.facts.inode = st.st_ino;
+        }
         CacheFileKey key;
         const bool keyed = p.reader && result.opened && CacheKeyOfFd(::fileno(file.Stream()), key);
         if (keyed) {
@@ -219,6 +227,7 @@ private:
             // JPEG: only the sampled rows are kept, never the whole picture.
             if (p.sampled.Decode(file.Stream(), p.builder.WorkingImage(), thumbnails, m_limits) == 1) {
                 result.decoded = true;
+                result.facts.pixels = static_cast<std::int64_t>(p.sampled.Width()) * p.sampled.Height();
                 p.builder.BuildFromWorkingImage(shape, result.signature.data());
                 if (thumbnails)
                     result.thumbnail =
@@ -226,6 +235,7 @@ private:
             }
         } else if (result.opened && p.tool->DecodePlugin(path, p.decoded) == 1) {
             result.decoded = true;
+            result.facts.pixels = static_cast<std::int64_t>(p.decoded.width) * p.decoded.height;
             p.builder.Build(p.decoded, shape, result.signature.data());
             if (thumbnails) result.thumbnail = ThumbnailStore::Encode(p.decoded);
             p.decoded.Release();
@@ -323,6 +333,7 @@ int CMatchEngine::RunComparison() {
     m_failure = kRunOk;
     try {
         m_decodedNames.clear();
+        m_decodedFacts.clear();
         m_decodedCount = 0;
         m_inputCount = static_cast<int>(m_inputFiles.size());
         // Rows and packed signatures are written as the files arrive.
@@ -362,6 +373,7 @@ int CMatchEngine::RunComparison() {
         m_failure = kRunOutOfMemory;
         m_decodedNames.clear();
         m_decodedNames.shrink_to_fit();
+        std::vector<CImageFacts>().swap(m_decodedFacts);
         m_decodedCount = 0;
         std::vector<std::uint32_t>().swap(m_signatures);
         m_packed.Reset(0);
@@ -399,6 +411,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
             if (slot.decoded) {
                 if (MakesThumbnails()) m_thumbnails.Append(std::move(slot.thumbnail));
                 m_decodedNames.push_back(path);
+                m_decodedFacts.push_back(slot.facts);
                 m_signatures.insert(m_signatures.end(), slot.signature.begin(), slot.signature.end());
                 m_packed.Set(m_decodedCount, slot.signature.data());
                 m_decodedCount += 1;

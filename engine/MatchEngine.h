@@ -44,6 +44,17 @@ struct CCandidate {
 // The result for one source image. Its candidates (every other image, in
 // ascending image number) are computed exactly on request from the
 // signatures: CMatchEngine::Candidates.
+// What a decoded image's file was when the run examined it: the keep
+// policies of groups compare these, and a clean-up checks that the file is
+// still the one examined.
+struct CImageFacts {
+    std::int64_t pixels = 0;    // width x height of the decoded picture
+    std::int64_t fileSize = 0;  // bytes
+    std::int64_t mtimeNs = 0;   // modification time, nanoseconds since the epoch
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
 struct CSourceEntry {
     std::string path;
     int index = 0;     // the source's image number
@@ -94,6 +105,7 @@ public:
     int m_progress = 0;
     int m_failure = kRunOk;  // RunFailure of the last run
     std::vector<std::string> m_decodedNames;  // image k = entry k
+    std::vector<CImageFacts> m_decodedFacts;  // image k = entry k
     int m_decodedCount = 0;
     int m_inputCount = 0;
     std::vector<CSourceEntry> m_results;        // normal run

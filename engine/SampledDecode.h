@@ -22,6 +22,9 @@ public:
     int Decode(std::FILE* file, PixelImage& work, bool withThumbnail, const DecodeLimits& limits = {});
 
     const PixelImage& Cell() const { return m_cell; }
+    // The picture's size in pixels, as its header gave it.
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
     int ThumbXoff() const { return m_xoff; }
     int ThumbYoff() const { return m_yoff; }
 

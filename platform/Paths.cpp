@@ -99,6 +99,10 @@ std::string GetConfigHome() { return TrimSlash(EnvOr("XDG_CONFIG_HOME", TrimSlas
 
 std::string GetDataHome() { return TrimSlash(EnvOr("XDG_DATA_HOME", TrimSlash(HomeFolder()) + "/.local/share")); }
 
+std::string GetCacheHome() { return TrimSlash(EnvOr("XDG_CACHE_HOME", TrimSlash(HomeFolder()) + "/.cache")); }
+
+std::string GetStateHome() { return TrimSlash(EnvOr("XDG_STATE_HOME", TrimSlash(HomeFolder()) + "/.local/state")); }
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;

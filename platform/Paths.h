@@ -32,6 +32,10 @@ std::string GetSpecialFolderPath(int id);
 std::string GetConfigHome();
 // $XDG_DATA_HOME (or ~/.local/share), without a trailing "/".
 std::string GetDataHome();
+// $XDG_CACHE_HOME (or ~/.cache), without a trailing "/".
+std::string GetCacheHome();
+// $XDG_STATE_HOME (or ~/.local/state), without a trailing "/".
+std::string GetStateHome();
 
 // Joins a folder and a name with exactly one "/" between them.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,22 @@ constexpr std::size_t kHeldFolders = 16;
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
+
+// A freedesktop trash folder's name at the top of a mount: .Trash (which
+// holds each user's .Trash/UID) or .Trash-N.
+bool IsTopTrashName(const std::string& name) {
+    if (name == ".Trash") return true;
+    if (name.rfind(".Trash-", 0) != 0 || name.size() == 7) return false;
+    return name.find_first_not_of("0123456789", 7) == std::string::npos;
+}
+
+// Whether the folder open at fd is the top of a mount (its parent is on
+// another device, or it is its own parent).
+bool IsMountTop(int fd, const FileId& id) {
+    struct stat up {};
+    if (::fstatat(fd, "..", &up, 0) != 0) return false;
+    return up.st_dev != id.device || up.st_ino == id.inode;
+}
 
 bool Takes(const ExtensionFilter& filter, const std::string& path) {
     switch (filter.mode) {
@@ -65,6 +82,12 @@ public:
     }
 
     void Run(const std::string& folder) {
+        if (m_options.skipTrashAndThumbnails) {
+            for (const std::string& p : {GetDataHome() + "/Trash", GetCacheHome() + "/thumbnails"}) {
+                struct stat st {};
+                if (::stat(p.c_str(), &st) == 0) m_passedOver.insert(IdOf(st));
+            }
+        }
         const int fd = ::open(folder.c_str(), kDirFlags);
         if (fd < 0) {
             Note(m_report.unreadableFolders, AT_FDCWD, folder.c_str(), folder);
@@ -115,7 +138,7 @@ private:
             m_report.unreadableFolders.push_back(std::move(path));
             return;
         }
-        if (!m_visited.insert(IdOf(st)).second) {
+        if (!m_visited.insert(IdOf(st)).second || PassesOver(IdOf(st), name)) {
             ::close(fd);
             return;
         }
@@ -127,6 +150,14 @@ private:
         if (!ReadEntries(frame)) Note(m_report.unreadableFolders, frame.id, frame.path);
         m_stack.push_back(std::move(frame));
         if (m_stack.size() - m_low > kHeldFolders) Close(m_stack[m_low++]);
+    }
+
+    // Whether a subfolder of the top frame is a trash or thumbnail folder.
+    bool PassesOver(const FileId& id, const std::string& name) {
+        if (!m_options.skipTrashAndThumbnails || m_stack.empty()) return false;
+        if (m_passedOver.count(id) != 0) return true;
+        const Frame& parent = m_stack.back();
+        return IsTopTrashName(name) && IsMountTop(parent.fd, parent.id);
     }
 
     // Lists the folder's entries while it is open: the files are examined
@@ -151,11 +182,12 @@ private:
             const char* name = d->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             if (d->d_type == DT_DIR) {
-                if (recurse) frame.entries.push_back({Entry::Folder, name, {}});
+                if (recurse && !Excluded(frame.path, name)) frame.entries.push_back({Entry::Folder, name, {}});
                 continue;
             }
             const bool mayBeFolder = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
             std::string path = JoinPath(frame.path, name);
+            if (Excluded(path)) continue;
             const bool taken = Takes(m_options.filter, path);
             if (!taken && !mayBeFolder) continue;
             // Examining an entry does not open it: a FIFO cannot hold the walk.
@@ -174,6 +206,13 @@ private:
         }
         ::closedir(dir);
         return complete;
+    }
+
+    bool Excluded(const std::string& path) const {
+        return !m_options.excludes.empty() && IsExcluded(m_options.excludes, path);
+    }
+    bool Excluded(const std::string& folder, const char* name) const {
+        return !m_options.excludes.empty() && IsExcluded(m_options.excludes, JoinPath(folder, name));
     }
 
     // Opens the top frame's folder again if it was closed: name by name from
@@ -223,6 +262,7 @@ private:
     FileIdSet& m_reported;
     WalkReport& m_report;
     FileIdSet m_visited;
+    FileIdSet m_passedOver;  // the trash and thumbnail folders of the user
     std::vector<Frame> m_stack;
     // Frames [1, m_low) are closed, frames from m_low on are open; the
     // start (frame 0) stays open.
@@ -238,6 +278,14 @@ bool HasExtension(const std::string& path, const std::string& extension) {
     for (char& c : tail)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return tail == extension;
+}
+
+bool IsExcluded(const std::vector<std::string>& globs, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    for (const std::string& glob : globs)
+        if (::fnmatch(glob.c_str(), path.c_str(), 0) == 0 || ::fnmatch(glob.c_str(), name, 0) == 0) return true;
+    return false;
 }
 
 int FileCollector::AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options) {
@@ -277,7 +325,10 @@ int CollectByFilter(std::vector<std::string>& list, const std::string& folder, i
                     const ExtensionFilter& filter) {
     FileCollector collector;
     for (const std::string& path : list) collector.Claim(path);
-    collector.AddFolder(list, folder, WalkOptions{filter, recurse});
+    WalkOptions options;
+    options.filter = filter;
+    options.recurse = recurse;
+    collector.AddFolder(list, folder, options);
     return static_cast<int>(list.size());
 }
 

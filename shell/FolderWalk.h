@@ -49,7 +49,19 @@ using FileIdSet = std::unordered_set<FileId, FileIdHash>;
 struct WalkOptions {
     ExtensionFilter filter;
     int recurse = 0;  // subfolders are walked only when exactly 1
+    // Below the folder, an entry whose whole path or whose name matches one
+    // of these globs (fnmatch, no flags) is left out; a folder left out is
+    // not entered.
+    std::vector<std::string> excludes = {};
+    // Below the folder, the freedesktop trash folders ($XDG_DATA_HOME/Trash,
+    // and at the top of a mount .Trash and every .Trash-N) and the thumbnail
+    // cache ($XDG_CACHE_HOME/thumbnails) are not entered. The folder itself
+    // is walked as given.
+    bool skipTrashAndThumbnails = false;
 };
+
+// Whether one of the globs matches path or its last component.
+bool IsExcluded(const std::vector<std::string>& globs, const std::string& path);
 
 // What the walks could not list, each folder or entry once under the first
 // path met.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -388,6 +389,81 @@ TEST(FolderWalkReport, AFolderThatCannotBeReadIsNamed) {
     ::chmod(dir.File("closed").c_str(), 0);
     EXPECT_EXIT(WalkAsUser(dir.Path()), ::testing::ExitedWithCode(0), "");
     ::chmod(dir.File("closed").c_str(), 0755);
+}
+
+std::set<std::string> WalkNames(const std::string& root, const WalkOptions& options, const std::string& folder = "") {
+    FileCollector collector;
+    std::vector<std::string> list;
+    collector.AddFolder(list, folder.empty() ? root : folder, options);
+    return Names(list, root);
+}
+
+TEST_F(FolderWalk, ExclusionsMatchTheWholePathOrTheName) {
+    struct Case {
+        std::vector<std::string> globs;
+        std::set<std::string> expected;
+    };
+    const std::string root = dir.Path();
+    const std::vector<Case> cases = {
+        {{"*.txt"}, {"a.JPG", "b.jpg", "cjpg", "d.jpeg", "sub/e.jpg", "sub/deeper/g.jpg", "sub/deeper/h.TXT"}},
+        {{"sub"}, {"a.JPG", "b.jpg", "cjpg", "d.jpeg", "notes.txt"}},
+        {{root + "/sub/deeper/*", "?jpg"}, {"a.JPG", "b.jpg", "d.jpeg", "notes.txt", "sub/e.jpg", "sub/f.txt"}},
+        {{"*/sub/e.jpg", "*.[jJ][pP]*"}, {"cjpg", "notes.txt", "sub/f.txt", "sub/deeper/h.TXT"}},
+    };
+    for (const Case& c : cases) {
+        WalkOptions options{ExtensionFilter{FilterAll, "", ""}, 1};
+        options.excludes = c.globs;
+        EXPECT_EQ(WalkNames(root, options), c.expected) << c.globs.front();
+    }
+    // The folder walked is not itself left out.
+    WalkOptions options{ExtensionFilter{FilterAll, "", ""}, 1};
+    options.excludes = {"sub"};
+    EXPECT_EQ(WalkNames(root, options, dir.File("sub")), (std::set<std::string>{"sub/e.jpg", "sub/f.txt", "sub/deeper/g.jpg", "sub/deeper/h.TXT"}));
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had) ::setenv(m_name, m_old.c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(FolderWalkSystemFolders, TrashAndThumbnailsOfAHomeFolderAreNotEntered) {
+    TempDir dir;
+    const std::string home = dir.File("home");
+    const std::string uid = std::to_string(::getuid());
+    // The XDG folders, a .Trash-UID that is not at the top of a mount, and the user's pictures.
+    for (const std::string& f : std::vector<std::string>{".local/share/Trash/files/a.jpg", ".local/share/Trash/info/a.jpg.trashinfo",
+                                ".cache/thumbnails/normal/b.jpg", ".cache/other/c.jpg", ".Trash-" + uid + "/files/d.jpg",
+                                "pics/e.jpg"}) {
+        const std::string p = home + "/" + f;
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        test::WriteFile(p, {1});
+    }
+    // The trash reached by a link too.
+    ASSERT_EQ(::symlink((home + "/.local/share/Trash").c_str(), (home + "/pics/trash").c_str()), 0);
+    ScopedEnv data("XDG_DATA_HOME", home + "/.local/share");
+    ScopedEnv cache("XDG_CACHE_HOME", home + "/.cache/");
+
+    WalkOptions options{ExtensionFilter{FilterAll, "", ""}, 1};
+    const std::set<std::string> everything = WalkNames(dir.Path(), options);
+    EXPECT_EQ(everything.size(), 6u) << "off by default";
+    options.skipTrashAndThumbnails = true;
+    EXPECT_EQ(WalkNames(dir.Path(), options),
+              (std::set<std::string>{"home/.cache/other/c.jpg", "home/.Trash-" + uid + "/files/d.jpg", "home/pics/e.jpg"}));
+    // A trash folder registered itself is walked as given.
+    EXPECT_EQ(WalkNames(dir.Path(), options, home + "/.local/share/Trash").size(), 2u);
 }
 
 TEST(StripSuffixLength, CutsBytes) {
