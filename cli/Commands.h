@@ -14,5 +14,9 @@ int RunListCommand(int argc, char** argv);
 int RunSignCommand(int argc, char** argv);
 int RunPairsCommand(int argc, char** argv);
 int RunMergeCommand(int argc, char** argv);
+// Groups of look-alikes, their duplicates to the trash, and back.
+int RunGroupsCommand(int argc, char** argv);
+int RunTrashCommand(int argc, char** argv);
+int RunRestoreCommand(int argc, char** argv);
 
 }  // namespace tessara::cli

@@ -22,6 +22,7 @@
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/Plugins.h"
+#include "cli/Run.h"
 #include "engine/MatchEngine.h"
 #include "engine/SignatureTable.h"
 #include "imageio/ImageTool.h"
@@ -129,26 +130,7 @@ const std::string kSignHelp = std::string(
     "      --shape        add the shape features to the signatures\n") +
     kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp;
 
-struct RunOptions {
-    CommonOptions common;
-    int threshold = 80;
-    bool shape = false;
-};
-
 enum RunKey { kKeyShape = 0x200, kKeyStart };
-
-int ParseRunOptions(int argc, char** argv, const std::string& help, RunOptions& options) {
-    const std::vector<option> own = {{"threshold", required_argument, nullptr, 't'},
-                                     {"shape", no_argument, nullptr, kKeyShape}};
-    return ParseOptions(argc, argv, help, "t:", own, options.common, [&](int key, const char* value) {
-        if (key == kKeyShape) {
-            options.shape = true;
-        } else if (!ParseInt(value, options.threshold) || options.threshold > 100) {
-            return Fail(kExitUsage, "--threshold needs a whole percent 0..100, not '" + std::string(value) + "'");
-        }
-        return kExitOk;
-    });
-}
 
 // Tells why a file was not decoded: from the file itself, and for a file
 // that is no JPEG from what the plug-ins (loaded on first need) say of it.
@@ -230,8 +212,24 @@ void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarge
 
 bool ShowsProgress(const CommonOptions& options) { return !options.quiet && !options.null && ::isatty(2) == 1; }
 
-// Runs the comparison: kExitOk, the status of the signal that cancelled it,
-// or a run-time error when its store could not be allocated.
+}  // namespace
+
+int ParseRunOptions(int argc, char** argv, const std::string& help, RunOptions& options, const std::string& ownShort,
+                    const std::vector<option>& own, const std::function<int(int key, const char* value)>& handle) {
+    std::vector<option> table = {{"threshold", required_argument, nullptr, 't'}, {"shape", no_argument, nullptr, kKeyShape}};
+    table.insert(table.end(), own.begin(), own.end());
+    return ParseOptions(argc, argv, help, "t:" + ownShort, table, options.common, [&](int key, const char* value) {
+        if (key == kKeyShape) {
+            options.shape = true;
+        } else if (key != 't') {
+            return handle(key, value);
+        } else if (!ParseInt(value, options.threshold) || options.threshold > 100) {
+            return Fail(kExitUsage, "--threshold needs a whole percent 0..100, not '" + std::string(value) + "'");
+        }
+        return kExitOk;
+    });
+}
+
 int Run(CMatchEngine& engine, const RunOptions& options) {
     if (options.common.verbose) ReportRefusedPlugins();
     ConsoleTarget target(ShowsProgress(options.common), engine.m_inputFiles.size());
@@ -246,8 +244,6 @@ int Run(CMatchEngine& engine, const RunOptions& options) {
     ReportSkipped(engine, options.common);
     return kExitOk;
 }
-
-}  // namespace
 
 int RunCompareCommand(int argc, char** argv) {
     RunOptions options;

@@ -13,7 +13,7 @@
 namespace tessara::cli {
 namespace {
 
-enum CommonKey { kKeyFormat = 0x100, kKeyNoCache, kKeyCacheDir };
+enum CommonKey { kKeyFormat = 0x100, kKeyNoCache, kKeyCacheDir, kKeyExclude };
 
 // The option named by argv text "--name[=value]": "ambiguous", "takes no
 // value" or "unknown".
@@ -58,6 +58,9 @@ const char kRunOptionsHelp[] =
 const char kCommonOptionsHelp[] =
     "  -r, --recursive    walk subfolders too\n"
     "  -f, --filter=F     ext:EXT (default ext:jpg), all, or exclude:EXT\n"
+    "      --exclude=GLOB leave out each file or folder found whose path or name\n"
+    "                     matches GLOB (repeatable); below a folder given, the\n"
+    "                     trash folders and the thumbnail cache are never entered\n"
     "      --format=F     tsv (default) or json\n"
     "  -0, --null         end every TSV field with a NUL instead of a tab or\n"
     "                     newline, names raw; a '-' list is NUL-separated\n"
@@ -76,7 +79,8 @@ const char kCommonShortOptions[] = "rf:j:v0qh";
 std::vector<option> CommonLongOptions() {
     return {
         {"recursive", no_argument, nullptr, 'r'}, {"filter", required_argument, nullptr, 'f'},
-        {"format", required_argument, nullptr, kKeyFormat}, {"jobs", required_argument, nullptr, 'j'},
+        {"format", required_argument, nullptr, kKeyFormat},
+        {"exclude", required_argument, nullptr, kKeyExclude}, {"jobs", required_argument, nullptr, 'j'},
         {"verbose", no_argument, nullptr, 'v'}, {"null", no_argument, nullptr, '0'},
         {"quiet", no_argument, nullptr, 'q'}, {"help", no_argument, nullptr, 'h'},
         {"no-cache", no_argument, nullptr, kKeyNoCache}, {"cache-dir", required_argument, nullptr, kKeyCacheDir},
@@ -135,6 +139,9 @@ int ParseOptions(int argc, char** argv, const std::string& help, const std::stri
             if (value == "tsv") options.format = OutputFormat::Tsv;
             else if (value == "json") options.format = OutputFormat::Json;
             else return usage("unknown format '" + value + "' (use tsv or json)");
+            break;
+        case kKeyExclude:
+            options.excludes.push_back(value);
             break;
         case 'j':
             if (!ParseInt(value, options.jobs)) return usage("--jobs needs a whole number, not '" + value + "'");
@@ -208,10 +215,12 @@ int ReadPathList(std::vector<std::string>& paths, const CommonOptions& options) 
 }
 
 bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
-                    std::vector<std::string>& files, std::string& error) {
+                    std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends) {
     WalkOptions walk;
     walk.filter = options.filter;
     walk.recurse = options.recursive ? 1 : 0;
+    walk.excludes = options.excludes;
+    walk.skipTrashAndThumbnails = true;
     for (const std::string& folder : folders) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0) {
@@ -222,13 +231,13 @@ bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions
         }
         if (S_ISREG(st.st_mode)) {
             if (collector.Claim(folder)) files.push_back(folder);
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) {
+        } else if (S_ISDIR(st.st_mode)) {
+            collector.AddFolder(files, folder, walk);
+        } else {
             error = "not a folder: " + folder;
             return false;
         }
-        collector.AddFolder(files, folder, walk);
+        if (ends) ends->push_back(files.size());
     }
     ReportWalk(collector.Report(), options.verbose);
     return true;

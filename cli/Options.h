@@ -29,6 +29,7 @@ struct CommonOptions {
     int jobs = 0;            // --jobs N (0 = every core)
     bool cache = true;       // --no-cache turns the signature cache off
     std::string cacheDir;    // --cache-dir DIR; empty: the user's cache folder
+    std::vector<std::string> excludes;  // --exclude GLOB, repeatable
     std::vector<std::string> positional;
 };
 
@@ -59,12 +60,14 @@ int Fail(int code, const std::string& message);
 // otherwise. Returns 0 or an exit code (message printed).
 int ReadPathList(std::vector<std::string>& paths, const CommonOptions& options);
 
-// Walks each folder in order into files with the filter; a file is taken as
+// Walks each folder in order into files with the filter and the exclusions,
+// never entering the trash or thumbnail folders below it; a file is taken as
 // it is. Each file comes once, and none the collector has taken already. A
 // path that does not exist, or is neither a folder nor a regular file, is an
 // error (message in error). What could not be read goes to stderr.
+// With ends, the size of files after each folder is appended to it.
 bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
-                    std::vector<std::string>& files, std::string& error);
+                    std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends = nullptr);
 
 // Under --verbose names every folder that could not be read and every entry
 // that is not a regular file on stderr; otherwise one line counts the

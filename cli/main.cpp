@@ -20,6 +20,9 @@ const char kUsageHead[] =
     "  compare [OPTION]... PATH...            every pair whose rate reaches the threshold\n"
     "  similar [OPTION]... REFERENCE PATH...  every image against one reference image\n"
     "  exif [OPTION]... PATH...               camera information of files and folders\n"
+    "  groups [OPTION]... PATH...             groups of look-alikes, one image kept in each\n"
+    "  trash [OPTION]... PATH...              the duplicates of the groups to the trash\n"
+    "  restore [--list]                       the files of the last trash action back\n"
     "  plugins                                the plug-in folders, plug-ins and refused files\n"
     "  list [OPTION]... PATH...               the files a comparison examines\n"
     "  sign [OPTION]... --out FILE PATH...    signatures of files, to a table\n"
@@ -91,6 +94,9 @@ int Dispatch(int argc, char** argv) {
     else if (command == "sign") run = RunSignCommand;
     else if (command == "pairs") run = RunPairsCommand;
     else if (command == "merge") run = RunMergeCommand;
+    else if (command == "groups") run = RunGroupsCommand;
+    else if (command == "trash") run = RunTrashCommand;
+    else if (command == "restore") run = RunRestoreCommand;
     else return Fail(kExitUsage, "unknown command '" + command + "' (see tessara-cli --help)");
     const int rc = run(argc - 1, argv + 1);
     return rc == kExitHelpShown ? kExitOk : rc;
