@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// tessara-cli groups, trash and restore, with HOME and the XDG folders in a
+// temporary folder so that the user's own trash and journal are never touched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/engine/TestImages.h"
+
+namespace tessara {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == '\t') out.emplace_back();
+        else out.back() += c;
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+        out.push_back(text.substr(start, at - start));
+    return out;
+}
+
+// Every file below folder with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> Snapshot(const std::string& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[e.path().string()] = test::ReadFile(e.path().string());
+    return out;
+}
+
+// Pictures in groups of near-copies (the same pattern a little brighter,
+// smaller, or more compressed) and a few that resemble nothing.
+void MakePictures(const std::string& folder) {
+    fs::create_directories(folder);
+    for (int g = 0; g < 3; ++g) {
+        auto pattern = [g](int shift, int w, int h) {
+            return [=](int x, int y) {
+                const int u = x * 64 / w, v = y * 64 / h;
+                return test::Rgb{static_cast<std::uint8_t>((u * (3 + g) + v * 2 + g * 80 + shift) & 0xFF),
+                                 static_cast<std::uint8_t>((v * (4 - g) + u + shift) & 0xFF),
+                                 static_cast<std::uint8_t>(((u ^ v) * (g + 1) + shift) & 0xFF)};
+            };
+        };
+        const std::string base = folder + "/g" + std::to_string(g);
+        test::WriteJpeg(base + "_orig.jpg", 96, 72, pattern(0, 96, 72), 95);
+        test::WriteJpeg(base + "_bright.jpg", 96, 72, pattern(3, 96, 72), 95);
+        test::WriteJpeg(base + "_small.jpg", 48, 36, pattern(0, 48, 36), 95);
+        test::WriteJpeg(base + "_q40.jpg", 96, 72, pattern(0, 96, 72), 40);
+    }
+    test::WriteGreyJpeg(folder + "/grey40.jpg", 30, 30, 40);
+    test::WriteGreyJpeg(folder + "/grey200.jpg", 30, 30, 200);
+}
+
+class GroupsCli : public ::testing::Test {
+protected:
+    GroupsCli() {
+        home = dir.File("home");
+        pictures = home + "/pictures";
+        MakePictures(pictures);
+    }
+
+    // Runs tessara-cli with the temporary HOME and XDG folders.
+    Result Run(const std::string& args, const std::string& env = "", const std::string& cwd = "") {
+        const std::string errFile = dir.File("stderr.txt");
+        const std::string line = "cd " + Quote(cwd.empty() ? dir.Path() : cwd) + " && HOME=" + Quote(home) +
+                                 " XDG_DATA_HOME=" + Quote(home + "/.local/share") +
+                                 " XDG_STATE_HOME=" + Quote(home + "/.local/state") +
+                                 " XDG_CACHE_HOME=" + Quote(home + "/.cache") + " " + env + " " +
+                                 Quote(TESSARA_CLI) + " " + args + " 2>" + Quote(errFile);
+        Result r{-1, {}, {}};
+        std::FILE* p = ::popen(line.c_str(), "r");
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+        const int status = ::pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto err = test::ReadFile(errFile);
+        r.err.assign(err.begin(), err.end());
+        return r;
+    }
+
+    // The dup paths of a groups run's TSV output.
+    static std::set<std::string> Dups(const std::string& tsv) {
+        std::set<std::string> out;
+        for (const std::string& line : Lines(tsv)) {
+            const auto f = Fields(line);
+            if (f.size() == 4 && f[1] == "dup") out.insert(f[3]);
+        }
+        return out;
+    }
+
+    std::string Trash() const { return home + "/.local/share/Trash"; }
+
+    test::TempDir dir;
+    std::string home, pictures;
+};
+
+TEST_F(GroupsCli, EveryDuplicateReachesTheThresholdAgainstItsKeeperAndIsInOneGroup) {
+    const std::string references = dir.File("originals");
+    fs::create_directories(references);
+    fs::copy_file(pictures + "/g1_small.jpg", references + "/g1.jpg");
+    test::WriteGreyJpeg(references + "/grey41.jpg", 10, 10, 41);
+    test::WriteGreyJpeg(references + "/grey42.jpg", 10, 10, 42);
+
+    // Every rate of every ordered pair, as compare gives it.
+    const Result all = Run("compare -t 0 " + Quote(references) + " " + Quote(pictures));
+    ASSERT_EQ(all.code, 0) << all.err;
+    std::map<std::pair<std::string, std::string>, int> rates;
+    for (const std::string& line : Lines(all.out)) {
+        const auto f = Fields(line);
+        ASSERT_EQ(f.size(), 3u) << line;
+        rates[{f[0], f[1]}] = std::stoi(f[2]);
+    }
+
+    for (const char* keep : {"largest", "newest", "oldest", "first"}) {
+        for (int threshold : {60, 90}) {
+            for (bool withReferences : {false, true}) {
+                const std::string what = std::string(keep) + " " + std::to_string(threshold) + (withReferences ? " ref" : "");
+                const Result r = Run("groups --keep=" + std::string(keep) + " -t " + std::to_string(threshold) +
+                                     (withReferences ? " --reference " + Quote(references) : " " + Quote(references)) +
+                                     " " + Quote(pictures));
+                ASSERT_EQ(r.code, 0) << r.err;
+                std::set<std::string> seen;
+                std::map<std::string, std::string> keeperOf;  // group -> keeper
+                int lastGroup = 0, dups = 0;
+                for (const std::string& line : Lines(r.out)) {
+                    const auto f = Fields(line);
+                    ASSERT_EQ(f.size(), 4u) << line;
+                    EXPECT_TRUE(seen.insert(f[3]).second) << f[3] << " in two groups, " << what;
+                    const int group = std::stoi(f[0]);
+                    if (f[1] == "keep") {
+                        EXPECT_EQ(group, lastGroup + 1) << what;
+                        EXPECT_EQ(f[2], "-");
+                        lastGroup = group;
+                        keeperOf[f[0]] = f[3];
+                        continue;
+                    }
+                    ASSERT_EQ(f[1], "dup") << line;
+                    ASSERT_EQ(group, lastGroup) << "a group's lines stand together, its keeper first";
+                    ++dups;
+                    const std::string& keeper = keeperOf[f[0]];
+                    auto it = rates.find({keeper, f[3]});
+                    ASSERT_NE(it, rates.end()) << keeper << " " << f[3];
+                    EXPECT_EQ(std::stoi(f[2]), it->second) << what;
+                    EXPECT_GE(it->second / 100, threshold) << what;
+                    if (withReferences) {
+                        EXPECT_NE(f[3].rfind(references, 0), 0u) << "a reference is a dup: " << f[3];
+                    }
+                }
+                EXPECT_GT(dups, 0) << what;
+                if (withReferences && threshold == 60) {
+                    // The copy of g1_small among the originals keeps its group.
+                    bool kept = false;
+                    for (const auto& [group, keeper] : keeperOf) kept = kept || keeper == references + "/g1.jpg";
+                    EXPECT_TRUE(kept) << r.out;
+                }
+            }
+        }
+    }
+
+    // JSON holds the same groups.
+    const Result tsv = Run("groups " + Quote(pictures));
+    const Result json = Run("groups --format=json " + Quote(pictures));
+    ASSERT_EQ(json.code, 0);
+    std::string expected = "[";
+    std::string group;
+    for (const std::string& line : Lines(tsv.out)) {
+        const auto f = Fields(line);
+        if (f[1] == "keep") {
+            if (group != "") expected += "]},";
+            expected += "\n  {\"keep\": \"" + f[3] + "\", \"duplicates\": [";
+            group = f[0];
+        } else {
+            if (expected.back() == '}') expected += ", ";
+            expected += "{\"path\": \"" + f[3] + "\", \"rate\": " + f[2] + "}";
+        }
+    }
+    expected += group.empty() ? "]\n" : "]}\n]\n";
+    EXPECT_EQ(json.out, expected);
+    EXPECT_NE(tsv.err.find(" groups of "), std::string::npos) << tsv.err;
+}
+
+TEST_F(GroupsCli, DryRunTrashAndRestore) {
+    const auto before = Snapshot(pictures);
+    // Relative paths: the journal must hold where the files were whatever the folder restore runs in.
+    const Result groups = Run("groups home/pictures");
+    ASSERT_EQ(groups.code, 0) << groups.err;
+    const std::set<std::string> dups = Dups(groups.out);
+    ASSERT_GE(dups.size(), 3u) << groups.out;
+    std::set<std::string> absolute;
+    for (const std::string& dup : dups) absolute.insert(dir.Path() + "/" + dup);
+
+    // A dry run names them and touches nothing.
+    const Result dry = Run("trash --dry-run home/pictures");
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    const auto dryLines = Lines(dry.out);
+    EXPECT_EQ(std::set<std::string>(dryLines.begin(), dryLines.end()), dups);
+    EXPECT_EQ(Snapshot(pictures), before);
+    EXPECT_FALSE(fs::exists(Trash()));
+    EXPECT_FALSE(fs::exists(home + "/.local/state/tessara"));
+
+    const Result trash = Run("trash home/pictures");
+    ASSERT_EQ(trash.code, 0) << trash.err;
+    const auto moved = Lines(trash.out);
+    EXPECT_EQ(std::set<std::string>(moved.begin(), moved.end()), dups);
+    for (const auto& [path, bytes] : before) {
+        const bool dup = absolute.count(path) != 0;
+        EXPECT_EQ(fs::exists(path), !dup) << path;
+        if (!dup) continue;
+        // Each in the trash with its bytes and a valid .trashinfo.
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(test::ReadFile(Trash() + "/files/" + name), bytes) << name;
+        const auto info = test::ReadFile(Trash() + "/info/" + name + ".trashinfo");
+        const std::string text(info.begin(), info.end());
+        EXPECT_EQ(text.rfind("[Trash Info]\nPath=" + path + "\nDeletionDate=", 0), 0u) << text;
+    }
+    const Result list = Run("restore --list");
+    EXPECT_EQ(Lines(list.out).size(), dups.size()) << list.out;
+
+    // One file back in its place: restore leaves that one in the trash.
+    const std::string blocked = *absolute.begin();
+    test::WriteFile(blocked, {'x'});
+    Result restore = Run("restore", "", pictures);
+    EXPECT_EQ(restore.code, 1);
+    EXPECT_NE(restore.err.find("a file exists there, left in the trash: " + blocked), std::string::npos) << restore.err;
+    EXPECT_EQ(test::ReadFile(blocked), std::vector<std::uint8_t>{'x'});
+    EXPECT_EQ(Lines(restore.out).size(), dups.size() - 1);
+    EXPECT_TRUE(fs::exists(Trash() + "/files/" + fs::path(blocked).filename().string()));
+
+    // Once it is out of the way, the next restore puts it back.
+    fs::remove(blocked);
+    restore = Run("restore", "", home);
+    EXPECT_EQ(restore.code, 0) << restore.err;
+    EXPECT_EQ(Lines(restore.out), std::vector<std::string>{blocked});
+    EXPECT_EQ(Snapshot(pictures), before);
+    EXPECT_TRUE(fs::is_empty(Trash() + "/files"));
+    EXPECT_TRUE(fs::is_empty(Trash() + "/info"));
+    restore = Run("restore");
+    EXPECT_EQ(restore.code, 0);
+    EXPECT_EQ(restore.out, "");
+    EXPECT_NE(restore.err.find("nothing to restore"), std::string::npos);
+}
+
+TEST_F(GroupsCli, AFileChangedSinceItWasExaminedIsNotMoved) {
+    const std::set<std::string> dups = Dups(Run("groups " + Quote(pictures)).out);
+    ASSERT_GE(dups.size(), 2u);
+    const std::string changed = *dups.rbegin();
+    const Result trash = Run("trash " + Quote(pictures),
+                             "LD_PRELOAD=" + Quote(TESSARA_TRASH_SHIM) + " TEST_TRASH_TOUCH=" + Quote(changed));
+    EXPECT_EQ(trash.code, 1);
+    EXPECT_NE(trash.err.find("changed since it was examined, not moved: " + changed), std::string::npos) << trash.err;
+    EXPECT_TRUE(fs::exists(changed));
+    const auto moved = Lines(trash.out);
+    EXPECT_EQ(moved.size(), dups.size() - 1);
+    for (const std::string& path : moved) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+TEST_F(GroupsCli, AHomeFolderReportsNothingOfItsTrashAndThumbnails) {
+    // Copies of every picture in the trash and in the thumbnail cache.
+    for (const std::string& copies :
+         {home + "/.local/share/Trash/files", home + "/.cache/thumbnails/normal", home + "/.cache/thumbnails/large"}) {
+        fs::create_directories(copies);
+        for (const auto& e : fs::directory_iterator(pictures)) fs::copy_file(e.path(), copies + "/" + e.path().filename().string());
+    }
+    for (const char* command : {"compare", "groups", "trash --dry-run"}) {
+        const Result r = Run(std::string(command) + " -r " + Quote(home));
+        EXPECT_EQ(r.code, 0) << command << r.err;
+        EXPECT_NE(r.out, "") << command;
+        EXPECT_EQ(r.out.find("/.local/"), std::string::npos) << command << "\n" << r.out;
+        EXPECT_EQ(r.out.find("/.cache/"), std::string::npos) << command << "\n" << r.out;
+    }
+    // Exclusions: by name, and by the whole path.
+    const Result r = Run("compare -r --exclude='g0_*' --exclude=" + Quote(pictures + "/g1_*") + " " + Quote(home));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("/g2_"), std::string::npos);
+    EXPECT_EQ(r.out.find("/g0_"), std::string::npos);
+    EXPECT_EQ(r.out.find("/g1_"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessara
