@@ -158,7 +158,7 @@ bool TrashJournal::Open(std::string& error) {
         error = SystemError("cannot create the folder of " + m_path);
         return false;
     }
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0) error = SystemError("cannot open " + m_path);
     return m_fd >= 0;
 }
@@ -182,7 +182,10 @@ bool TrashJournal::Append(const char* kind, const std::string& id, const Trashed
     }
     struct stat st {};
     const bool known = ::fstat(m_fd, &st) == 0;
+    char last = '\n';
     if (known && st.st_size == 0) line.insert(0, kHeader);
+    // A line cut short by a crash is ended, so that it takes nothing of this one with it.
+    else if (known && ::pread(m_fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line.insert(0, "\n");
     const bool ok = known && ::write(m_fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     if (!ok) {
         error = SystemError("cannot write " + m_path);
