@@ -58,7 +58,8 @@ const std::string kGroupsHelp =
 const std::string kTrashHelp =
     std::string("Usage: tessara-cli trash [OPTION]... PATH...\n") +
     "Moves every duplicate of the groups (see tessara-cli groups --help) to the\n"
-    "freedesktop trash, each with its .trashinfo, and prints each path moved. Each\n"
+    "freedesktop trash, each with its .trashinfo, and prints each path moved (JSON:\n"
+    "[{\"path\": PATH}, ...]). Each\n"
     "move is added to the journal in $XDG_STATE_HOME/tessara/ (tessara-cli restore\n"
     "puts the last action back). A file whose size, modification time or identity\n"
     "changed since it was examined is not moved and is named on stderr; then, or\n"

@@ -42,6 +42,17 @@ const char kUsageHead[] =
     "                     compare, 0 for similar)\n"
     "      --shape        add the shape features to the signatures\n";
 
+const char kUsageGroups[] =
+    "\n"
+    "Options of groups and trash (and those of compare):\n"
+    "      --keep=POLICY      the image each group keeps: largest (default),\n"
+    "                         newest, oldest or first\n"
+    "      --reference=FOLDER its files are never a duplicate (repeatable)\n"
+    "  -n, --dry-run          trash: print what would be moved, move nothing\n"
+    "\n"
+    "Options of restore:\n"
+    "  -l, --list             print the journal of trash actions\n";
+
 const char kUsageExif[] =
     "\n"
     "Options of exif:\n"
@@ -52,7 +63,7 @@ const char kUsageExif[] =
 
 std::string Usage() {
     using namespace tessara::cli;
-    return std::string(kUsageHead) + kRunOptionsHelp + kUsageExif + kCommonOptionsHelp + kOutputHelp;
+    return std::string(kUsageHead) + kRunOptionsHelp + kUsageGroups + kUsageExif + kCommonOptionsHelp + kOutputHelp;
 }
 
 // An allocation that fails, on any thread, ends the command with a message

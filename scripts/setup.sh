@@ -12,6 +12,8 @@ packages=(
   libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The command line's trash (GIO).
+  libglib2.0-dev
   fonts-noto-cjk
   xvfb xauth xdotool
   # At run time: xdg-open for opening files, folders and the manual; Qt's own
