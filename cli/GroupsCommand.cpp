@@ -354,10 +354,11 @@ int RunTrashCommand(int argc, char** argv) {
 
     TrashJournal journal(TrashJournal::DefaultPath());
     const std::string action = TrashJournal::NewActionId();
+    std::string error;
+    if (!options.dryRun && !found.groups.empty() && !journal.Open(error)) return Fail(kExitRunError, error + "; nothing moved");
     PathList out(common);
     std::size_t moved = 0, failed = 0;
     unsigned long long movedBytes = 0;
-    std::string error;
     bool stopped = false;
     for (const ImageGroup& g : found.groups) {
         for (const GroupMember& m : g.members) {

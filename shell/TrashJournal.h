@@ -52,6 +52,9 @@ public:
     bool Trashed(const std::string& id, const TrashedFile& file, std::string& error);
     bool Restored(const std::string& id, const TrashedFile& file, std::string& error);
     bool Lost(const std::string& id, const TrashedFile& file, std::string& error);
+    // Opens the journal for appending (creating it and its folder), so that
+    // a journal that cannot be written is known before anything is moved.
+    bool Open(std::string& error);
     // Makes what was appended durable.
     bool Sync(std::string& error);
 
@@ -62,7 +65,6 @@ public:
 
 private:
     bool Append(const char* kind, const std::string& id, const TrashedFile& file, std::string& error);
-    bool Open(std::string& error);
 
     std::string m_path;
     int m_fd = -1;

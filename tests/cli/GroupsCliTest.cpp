@@ -284,6 +284,17 @@ TEST_F(GroupsCli, AFileChangedSinceItWasExaminedIsNotMoved) {
     for (const std::string& path : moved) EXPECT_FALSE(fs::exists(path)) << path;
 }
 
+TEST_F(GroupsCli, AJournalThatCannotBeWrittenMovesNothing) {
+    const auto before = Snapshot(pictures);
+    fs::create_directories(home + "/.local");
+    test::WriteFile(home + "/.local/state", {1});  // a file where the journal's folder would be
+    const Result trash = Run("trash " + Quote(pictures));
+    EXPECT_EQ(trash.code, 1);
+    EXPECT_EQ(trash.out, "");
+    EXPECT_NE(trash.err.find("nothing moved"), std::string::npos) << trash.err;
+    EXPECT_EQ(Snapshot(pictures), before);
+}
+
 TEST_F(GroupsCli, AHomeFolderReportsNothingOfItsTrashAndThumbnails) {
     // Copies of every picture in the trash and in the thumbnail cache.
     for (const std::string& copies :
