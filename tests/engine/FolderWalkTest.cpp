@@ -466,6 +466,53 @@ TEST(FolderWalkSystemFolders, TrashAndThumbnailsOfAHomeFolderAreNotEntered) {
     EXPECT_EQ(WalkNames(dir.Path(), options, home + "/.local/share/Trash").size(), 2u);
 }
 
+// The trash folders at the top of a mount, on the tmpfs at /dev/shm; a
+// .Trash-UID below the top is an ordinary folder.
+TEST(FolderWalkSystemFolders, TrashFoldersAtTheTopOfAMountAreNotEntered) {
+    const std::string top = "/dev/shm";
+    struct stat st {}, up {};
+    if (::stat(top.c_str(), &st) != 0 || ::stat("/dev", &up) != 0 || st.st_dev == up.st_dev || ::access(top.c_str(), W_OK) != 0)
+        GTEST_SKIP() << top << " is not a writable mount";
+    // Only this test's files carry this extension.
+    const std::string ext = ".walk-test-" + std::to_string(::getpid());
+    const std::string uid = std::to_string(::getuid());
+    const std::string mine = top + "/tessara" + ext;
+    std::vector<std::string> made;  // removed at the end, deepest first
+    auto makeFolder = [&](const std::string& path) {
+        if (::mkdir(path.c_str(), 0700) == 0) made.push_back(path);
+    };
+    auto makeFile = [&](const std::string& path) {
+        test::WriteFile(path, {1});
+        made.push_back(path);
+    };
+    for (const std::string& trash : {top + "/.Trash-" + uid, top + "/.Trash"}) {
+        makeFolder(trash);
+        makeFolder(trash + "/files");
+        makeFile(trash + "/files/a" + ext);
+    }
+    makeFolder(mine);
+    makeFolder(mine + "/.Trash-" + uid);
+    makeFile(mine + "/.Trash-" + uid + "/b" + ext);
+    makeFile(mine + "/c" + ext);
+
+    WalkOptions options;
+    options.filter = ExtensionFilter{FilterByExtension, ext, ""};
+    options.recurse = 1;
+    auto walk = [&] {
+        FileCollector collector;
+        std::vector<std::string> list;
+        collector.AddFolder(list, top, options);
+        return std::set<std::string>(list.begin(), list.end());
+    };
+    const std::set<std::string> all = walk();
+    options.skipTrashAndThumbnails = true;
+    const std::set<std::string> skipping = walk();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::remove(it->c_str());
+
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_EQ(skipping, (std::set<std::string>{mine + "/.Trash-" + uid + "/b" + ext, mine + "/c" + ext}));
+}
+
 TEST(StripSuffixLength, CutsBytes) {
     EXPECT_EQ(StripSuffixLength("/a/b/c.jpg", "c.jpg"), "/a/b/");
     EXPECT_EQ(StripSuffixLength("ab", "abc"), "ab");
