@@ -212,9 +212,7 @@ int RunExifCommand(int argc, char** argv) {
     int exitCode = kExitOk;
     std::vector<std::string> files;
     FileCollector collector;
-    WalkOptions walk;
-    walk.filter = options.common.filter;
-    walk.recurse = options.common.recursive ? 1 : 0;
+    const WalkOptions walk = WalkOptionsOf(options.common);
     for (const std::string& path : options.common.positional) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {

@@ -214,13 +214,18 @@ int ReadPathList(std::vector<std::string>& paths, const CommonOptions& options) 
     return kExitOk;
 }
 
-bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
-                    std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends) {
+WalkOptions WalkOptionsOf(const CommonOptions& options) {
     WalkOptions walk;
     walk.filter = options.filter;
     walk.recurse = options.recursive ? 1 : 0;
     walk.excludes = options.excludes;
     walk.skipTrashAndThumbnails = true;
+    return walk;
+}
+
+bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
+                    std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends) {
+    const WalkOptions walk = WalkOptionsOf(options);
     for (const std::string& folder : folders) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0) {

@@ -60,6 +60,10 @@ int Fail(int code, const std::string& message);
 // otherwise. Returns 0 or an exit code (message printed).
 int ReadPathList(std::vector<std::string>& paths, const CommonOptions& options);
 
+// How the commands walk a folder: the filter, --recursive and the
+// exclusions, never entering the trash or thumbnail folders below it.
+WalkOptions WalkOptionsOf(const CommonOptions& options);
+
 // Walks each folder in order into files with the filter and the exclusions,
 // never entering the trash or thumbnail folders below it; a file is taken as
 // it is. Each file comes once, and none the collector has taken already. A

@@ -302,7 +302,7 @@ TEST_F(GroupsCli, AHomeFolderReportsNothingOfItsTrashAndThumbnails) {
         fs::create_directories(copies);
         for (const auto& e : fs::directory_iterator(pictures)) fs::copy_file(e.path(), copies + "/" + e.path().filename().string());
     }
-    for (const char* command : {"compare", "groups", "trash --dry-run"}) {
+    for (const char* command : {"compare", "groups", "trash --dry-run", "exif"}) {
         const Result r = Run(std::string(command) + " -r " + Quote(home));
         EXPECT_EQ(r.code, 0) << command << r.err;
         EXPECT_NE(r.out, "") << command;
