@@ -42,8 +42,9 @@ const char kGroupsText[] =
     "source (no chaining through a third image); no image is in two groups. The\n"
     "keep policy orders the images, best first; in that order each image not yet\n"
     "in a group keeps every image not yet in a group that it reaches.\n"
-    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
-    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n";
+    "A folder PATH is walked with --filter and --recursive; a file is taken as it\n"
+    "is; a single PATH '-' reads the paths from stdin, one a line (NUL-separated\n"
+    "with -0).\n";
 
 const std::string kGroupsHelp =
     std::string("Usage: tessara-cli groups [OPTION]... PATH...\n") + kGroupsText +
