@@ -213,6 +213,7 @@ private:
                                DecodeSignature(result.entry.signature, result.signature.data());
             if (found) {
                 result.decoded = true;
+                result.facts.pixels = result.entry.pixels;
                 if (thumbnails) result.thumbnail.assign(result.entry.thumbnail.begin(), result.entry.thumbnail.end());
                 if (stale) result.seenRow = row;
             } else {
@@ -247,6 +248,7 @@ private:
             result.store = true;
             result.entry.file = key;
             result.entry.signature = EncodeSignature(result.signature.data());
+            result.entry.pixels = result.facts.pixels;
             if (thumbnails) result.entry.thumbnail.assign(result.thumbnail.begin(), result.thumbnail.end());
         }
     }

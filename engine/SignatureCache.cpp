@@ -16,7 +16,7 @@ namespace {
 
 // "TSSC": marks the file as ours; user_version is the schema.
 constexpr int kApplicationId = 0x54535343;
-constexpr int kSchema = 1;
+constexpr int kSchema = 2;
 
 const char kCreate[] =
     "CREATE TABLE IF NOT EXISTS entry ("
@@ -26,7 +26,7 @@ const char kCreate[] =
     " format INTEGER NOT NULL,"
     " decoder INTEGER NOT NULL,"
     " dev INTEGER NOT NULL, ino INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL,"
-    " signature BLOB NOT NULL,"
+    " signature BLOB NOT NULL, pixels INTEGER NOT NULL,"
     " extra_version INTEGER NOT NULL, extra BLOB NOT NULL,"
     " checksum INTEGER NOT NULL,"
     " thumbnail BLOB NOT NULL, thumb_checksum INTEGER NOT NULL,"
@@ -78,6 +78,7 @@ std::int64_t EntryChecksum(const std::string& path, const CacheKind& kind, int f
     c.Add(static_cast<std::uint64_t>(e.file.size));
     c.Add(static_cast<std::uint64_t>(e.file.mtimeNs));
     c.Add(e.signature);
+    c.Add(static_cast<std::uint64_t>(e.pixels));
     c.Add(static_cast<std::uint64_t>(e.extraVersion));
     c.Add(e.extra);
     return c.Value();
@@ -351,7 +352,7 @@ std::unique_ptr<SignatureCache::Reader> SignatureCache::NewReader() {
         sqlite3_busy_timeout(reader->m_db, m_busyMs);
         rc = sqlite3_prepare_v2(reader->m_db,
                                 "SELECT id, format, decoder, dev, ino, size, mtime_ns, signature, extra_version, extra,"
-                                " checksum, seen_day, thumbnail, thumb_checksum FROM entry WHERE path = ?1 AND shape = ?2",
+                                " checksum, seen_day, thumbnail, thumb_checksum, pixels FROM entry WHERE path = ?1 AND shape = ?2",
                                 -1, &reader->m_find, nullptr);
     }
     // One read transaction for the reader's life: a lookup then takes no lock of its own.
@@ -394,6 +395,7 @@ bool SignatureCache::Reader::Find(const std::string& path, const CacheKind& kind
     entry.signature = ColumnBlob(m_find, 7);
     entry.extraVersion = sqlite3_column_int(m_find, 8);
     entry.extra = ColumnBlob(m_find, 9);
+    entry.pixels = sqlite3_column_int64(m_find, 14);
     bool ok = sqlite3_column_int64(m_find, 10) == EntryChecksum(path, storedKind, format, entry);
     if (ok && wantThumbnail) {
         entry.thumbnail = ColumnBlob(m_find, 12);
@@ -433,12 +435,12 @@ void SignatureCache::Commit(const std::vector<NewEntry>& added, const std::vecto
     int rc = sqlite3_prepare_v2(
         m_db,
         "INSERT INTO entry (path, shape, format, decoder, dev, ino, size, mtime_ns, signature, extra_version, extra,"
-        " checksum, thumbnail, thumb_checksum, seen_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
-        " ?14, ?15) ON CONFLICT (path, shape) DO UPDATE SET format = excluded.format, decoder = excluded.decoder,"
+        " checksum, thumbnail, thumb_checksum, seen_day, pixels) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
+        " ?12, ?13, ?14, ?15, ?16) ON CONFLICT (path, shape) DO UPDATE SET format = excluded.format, decoder = excluded.decoder,"
         " dev = excluded.dev, ino = excluded.ino, size = excluded.size, mtime_ns = excluded.mtime_ns,"
         " signature = excluded.signature, extra_version = excluded.extra_version, extra = excluded.extra,"
         " checksum = excluded.checksum, thumbnail = excluded.thumbnail, thumb_checksum = excluded.thumb_checksum,"
-        " seen_day = excluded.seen_day",
+        " seen_day = excluded.seen_day, pixels = excluded.pixels",
         -1, &insert, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(m_db, "UPDATE entry SET seen_day = ?1 WHERE id = ?2", -1, &touch, nullptr);
@@ -461,6 +463,7 @@ void SignatureCache::Commit(const std::vector<NewEntry>& added, const std::vecto
         BindBlob(insert, 13, e.thumbnail);
         sqlite3_bind_int64(insert, 14, ThumbnailChecksum(n.path, e.thumbnail));
         sqlite3_bind_int64(insert, 15, m_today);
+        sqlite3_bind_int64(insert, 16, e.pixels);
         rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_db);
     }
     for (std::size_t i = 0; rc == SQLITE_OK && i < seen.size(); ++i) {

@@ -50,6 +50,7 @@ struct CacheKind {
 struct CacheEntry {
     CacheFileKey file;
     std::string signature;       // EncodeSignature
+    std::int64_t pixels = 0;     // the decoded picture's width x height
     std::string thumbnail;       // a ThumbnailStore cell, or empty
     // Data of other per-image checks, with their own version number; a reader
     // asking for another version gets none.

@@ -31,6 +31,8 @@ struct Outcome {
     std::vector<std::vector<std::uint32_t>> rows;
     std::vector<std::vector<int>> rates;
     std::vector<ThumbnailStore::Encoded> thumbnails;
+    // What the keep policies of groups read: pixels, size, time and identity.
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint64_t, std::uint64_t>> facts;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -61,6 +63,7 @@ Outcome RunEngine(const std::vector<std::string>& files, const std::string& cach
         out.rates.push_back(rates);
     }
     for (int i = 0; i < engine.m_thumbnails.Count(); ++i) out.thumbnails.push_back(engine.m_thumbnails.Bytes(i));
+    for (const CImageFacts& f : engine.m_decodedFacts) out.facts.emplace_back(f.pixels, f.fileSize, f.mtimeNs, f.device, f.inode);
     if (warning) *warning = engine.m_cacheWarning;
     return out;
 }
