@@ -13,7 +13,7 @@ namespace tessara {
 const QColor CAboutDlg::kBackground(200, 240, 200);
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kBackground);
     pal.setColor(QPalette::Base, kBackground);
@@ -24,7 +24,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(AppIcon().pixmap(32, 32));
     auto* picture = new QLabel(this);
     picture->setPixmap(AboutPicture());
-    auto* text = new QLabel(QStringLiteral("Pictavo　ﾊﾞｰｼﾞｮﾝ 4.3"), this);
+    auto* text = new QLabel(tr("Pictavo　ﾊﾞｰｼﾞｮﾝ 4.3"), this);
     text->setAutoFillBackground(true);
     text->setPalette(pal);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -8,21 +8,30 @@
 namespace tessara {
 namespace {
 
-const char kNoMemory[] = "メモリが足りないため、操作を中止しました。";
-const char kFailed[] = "予期しないエラーのため、操作を中止しました。\n";
+const char* const kNoMemory = QT_TRANSLATE_NOOP("tessara::CTessaraApplication", "メモリが足りないため、操作を中止しました。");
+const char* const kFailed = QT_TRANSLATE_NOOP("tessara::CTessaraApplication", "予期しないエラーのため、操作を中止しました。\n");
 
 }  // namespace
+
+QString CipherMessageText(const char* text) {
+    // The library's texts start with one Japanese word; the rest names its function.
+    QString shown = QString::fromUtf8(text);
+    const QString oops = QStringLiteral("おっと");
+    if (shown.startsWith(oops))
+        shown.replace(0, oops.size(), QCoreApplication::translate("tessara::CTessaraApplication", "おっと"));
+    return shown;
+}
 
 bool CTessaraApplication::notify(QObject* receiver, QEvent* event) {
     QString failure;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
-        failure = QString::fromUtf8(kNoMemory);
+        failure = translate("tessara::CTessaraApplication", kNoMemory);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(kFailed) + QString::fromLocal8Bit(e.what());
+        failure = translate("tessara::CTessaraApplication", kFailed) + QString::fromLocal8Bit(e.what());
     } catch (...) {
-        failure = QString::fromUtf8(kFailed);
+        failure = translate("tessara::CTessaraApplication", kFailed);
     }
     try {
         ShowMessage(nullptr, failure);

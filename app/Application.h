@@ -14,4 +14,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// A message of the shared library in the window's language.
+QString CipherMessageText(const char* text);
+
 }  // namespace tessara

@@ -1,6 +1,8 @@
 // Command numbers of the menus, the tool bar and the accelerators.
 #pragma once
 
+#include <QString>
+
 namespace tessara {
 
 enum CommandId : int {
@@ -53,11 +55,13 @@ enum CommandId : int {
 };
 
 // Idle prompt of the status bar (string 57345).
-extern const char kIdlePrompt[];
+QString IdlePrompt();
 
-// The string table entry of a command: "prompt\ntool tip"; empty when none.
-const char* CommandString(int id);
-// First line (the status-bar prompt) and second line (the tool tip).
-const char* CommandPromptEnd(const char* s);
+// The string table entry of a command in the window's language:
+// "prompt\ntool tip"; empty when none.
+QString CommandString(int id);
+// Its first line (the status-bar prompt) and second line (the tool tip).
+QString CommandPrompt(int id);
+QString CommandToolTip(int id);
 
 }  // namespace tessara

@@ -33,18 +33,10 @@ namespace tessara {
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
-const char* const kViewModeTexts[5] = {"大きいｱｲｺﾝ(&G)", "小さいｱｲｺﾝ(&M)", "一覧(&L)", "詳細(&D)", "縮小版(&H)"};
-
-QString Prompt(int id) {
-    const char* s = CommandString(id);
-    return QString::fromUtf8(s, static_cast<int>(CommandPromptEnd(s) - s));
-}
-
-QString ToolTip(int id) {
-    const char* s = CommandString(id);
-    const char* end = CommandPromptEnd(s);
-    return *end == '\n' ? QString::fromUtf8(end + 1) : QString();
-}
+const char* const kViewModeTexts[5] = {QT_TRANSLATE_NOOP("tessara::CMainFrame", "大きいｱｲｺﾝ(&G)"),
+                                       QT_TRANSLATE_NOOP("tessara::CMainFrame", "小さいｱｲｺﾝ(&M)"),
+                                       QT_TRANSLATE_NOOP("tessara::CMainFrame", "一覧(&L)"), QT_TRANSLATE_NOOP("tessara::CMainFrame", "詳細(&D)"),
+                                       QT_TRANSLATE_NOOP("tessara::CMainFrame", "縮小版(&H)")};
 
 bool IsInside(const QWidget* w, const QWidget* pane) {
     for (; w; w = w->parentWidget())
@@ -96,13 +88,13 @@ CMainFrame::~CMainFrame() {
 
 // ---- Commands ------------------------------------------------------------------
 
-QAction* CMainFrame::AddCommand(int id, const char* text, QKeySequence shortcut) {
+QAction* CMainFrame::AddCommand(int id, const QString& text, QKeySequence shortcut) {
     QAction* a = m_actions.value(id);
     if (!a) {
-        a = new QAction(QString::fromUtf8(text), this);
+        a = new QAction(text, this);
         a->setData(id);
-        a->setStatusTip(Prompt(id));
-        const QString tip = ToolTip(id);
+        a->setStatusTip(CommandPrompt(id));
+        const QString tip = CommandToolTip(id);
         if (!tip.isEmpty()) a->setToolTip(tip);
         if (!shortcut.isEmpty()) a->setShortcut(shortcut);
         connect(a, &QAction::triggered, this, [this, id] {
@@ -114,8 +106,8 @@ QAction* CMainFrame::AddCommand(int id, const char* text, QKeySequence shortcut)
     return a;
 }
 
-QMenu* CMainFrame::AddPopup(QMenu* parent, const char* title) {
-    QMenu* menu = parent ? parent->addMenu(QString::fromUtf8(title)) : menuBar()->addMenu(QString::fromUtf8(title));
+QMenu* CMainFrame::AddPopup(QMenu* parent, const QString& title) {
+    QMenu* menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         for (QAction* a : menu->actions()) {
             const int id = a->data().toInt();
@@ -133,27 +125,27 @@ QMenu* CMainFrame::AddPopup(QMenu* parent, const char* title) {
 }
 
 void CMainFrame::BuildMenus() {
-    m_fileMenu = AddPopup(nullptr, "ﾌｧｲﾙ(&F)");
-    m_fileMenu->addAction(AddCommand(ID_FILE_NEW, "新規ﾃﾞｰﾀﾍﾞｰｽ作成(&N)\tCtrl+N", QKeySequence(Qt::CTRL | Qt::Key_N)));
+    m_fileMenu = AddPopup(nullptr, tr("ﾌｧｲﾙ(&F)"));
+    m_fileMenu->addAction(AddCommand(ID_FILE_NEW, tr("新規ﾃﾞｰﾀﾍﾞｰｽ作成(&N)\tCtrl+N"), QKeySequence(Qt::CTRL | Qt::Key_N)));
     m_fileMenu->addAction(
-        AddCommand(ID_FILE_OPEN, "既存ﾃﾞｰﾀﾍﾞｰｽを開く(&O)...\tCtrl+O", QKeySequence(Qt::CTRL | Qt::Key_O)));
+        AddCommand(ID_FILE_OPEN, tr("既存ﾃﾞｰﾀﾍﾞｰｽを開く(&O)...\tCtrl+O"), QKeySequence(Qt::CTRL | Qt::Key_O)));
     m_fileMenu->addAction(
-        AddCommand(ID_FILE_SAVE, "ﾃﾞｰﾀﾍﾞｰｽを上書きして保存(&A)...\tCtrl+S", QKeySequence(Qt::CTRL | Qt::Key_S)));
-    m_fileMenu->addAction(AddCommand(ID_FILE_SAVE_AS, "ﾃﾞｰﾀﾍﾞｰｽを別名で保存(&A)..."));
+        AddCommand(ID_FILE_SAVE, tr("ﾃﾞｰﾀﾍﾞｰｽを上書きして保存(&A)...\tCtrl+S"), QKeySequence(Qt::CTRL | Qt::Key_S)));
+    m_fileMenu->addAction(AddCommand(ID_FILE_SAVE_AS, tr("ﾃﾞｰﾀﾍﾞｰｽを別名で保存(&A)...")));
     m_fileMenu->addSeparator();
     m_recentAnchor = m_fileMenu->addSeparator();
-    m_fileMenu->addAction(AddCommand(ID_APP_EXIT, "Pictavoの終了(&X)"));
+    m_fileMenu->addAction(AddCommand(ID_APP_EXIT, tr("Pictavoの終了(&X)")));
     connect(m_fileMenu, &QMenu::aboutToShow, this, &CMainFrame::RebuildRecentFiles);
 
-    QMenu* view = AddPopup(nullptr, "表示(&V)");
-    QMenu* bars = AddPopup(view, "ﾂｰﾙ ﾊﾞｰ(&T)");
-    bars->addAction(AddCommand(ID_VIEW_TOOLBAR_STD, "標準(&N)"));
-    view->addAction(AddCommand(ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"));
+    QMenu* view = AddPopup(nullptr, tr("表示(&V)"));
+    QMenu* bars = AddPopup(view, tr("ﾂｰﾙ ﾊﾞｰ(&T)"));
+    bars->addAction(AddCommand(ID_VIEW_TOOLBAR_STD, tr("標準(&N)")));
+    view->addAction(AddCommand(ID_VIEW_STATUS_BAR, tr("ｽﾃｰﾀｽ ﾊﾞｰ(&S)")));
     view->addSeparator();
-    QMenu* sourceModes = AddPopup(view, "元画像の表示(&F)");
-    for (int i = 0; i < 5; ++i) sourceModes->addAction(AddCommand(ID_SOURCE_LARGE + i, kViewModeTexts[i]));
-    QMenu* candidateModes = AddPopup(view, "候補画像の表示(&F)");
-    for (int i = 0; i < 5; ++i) candidateModes->addAction(AddCommand(ID_CAND_LARGE + i, kViewModeTexts[i]));
+    QMenu* sourceModes = AddPopup(view, tr("元画像の表示(&F)"));
+    for (int i = 0; i < 5; ++i) sourceModes->addAction(AddCommand(ID_SOURCE_LARGE + i, tr(kViewModeTexts[i])));
+    QMenu* candidateModes = AddPopup(view, tr("候補画像の表示(&F)"));
+    for (int i = 0; i < 5; ++i) candidateModes->addAction(AddCommand(ID_CAND_LARGE + i, tr(kViewModeTexts[i])));
     for (int i = 0; i < 5; ++i) {
         m_actions[ID_SOURCE_LARGE + i]->setCheckable(true);
         m_actions[ID_CAND_LARGE + i]->setCheckable(true);
@@ -161,19 +153,19 @@ void CMainFrame::BuildMenus() {
     m_actions[ID_VIEW_TOOLBAR_STD]->setCheckable(true);
     m_actions[ID_VIEW_STATUS_BAR]->setCheckable(true);
 
-    QMenu* prep = AddPopup(nullptr, "検索準備(&J)");
-    prep->addAction(AddCommand(ID_FOLDER_REGISTER, "ﾌｫﾙﾀﾞを登録(&U)"));
-    prep->addAction(AddCommand(ID_FOLDER_UNREGISTER, "登録を解除(&D)\tDel"));
-    prep->addAction(AddCommand(ID_FOLDER_TOGGLE_SUB, "ｻﾌﾞﾌｫﾙﾀﾞ検索切り替え(&S)"));
+    QMenu* prep = AddPopup(nullptr, tr("検索準備(&J)"));
+    prep->addAction(AddCommand(ID_FOLDER_REGISTER, tr("ﾌｫﾙﾀﾞを登録(&U)")));
+    prep->addAction(AddCommand(ID_FOLDER_UNREGISTER, tr("登録を解除(&D)\tDel")));
+    prep->addAction(AddCommand(ID_FOLDER_TOGGLE_SUB, tr("ｻﾌﾞﾌｫﾙﾀﾞ検索切り替え(&S)")));
     prep->addSeparator();
-    prep->addAction(AddCommand(ID_FOLDER_REFRESH, "検索ﾌｫﾙﾀﾞを更新(&R)"));
+    prep->addAction(AddCommand(ID_FOLDER_REFRESH, tr("検索ﾌｫﾙﾀﾞを更新(&R)")));
 
-    m_favouritesMenu = AddPopup(nullptr, "よく検索するﾌｫﾙﾀﾞ(&S)");
+    m_favouritesMenu = AddPopup(nullptr, tr("よく検索するﾌｫﾙﾀﾞ(&S)"));
     m_favouritesMenu->setObjectName(QStringLiteral("favouritesMenu"));
-    m_favouritesMenu->addAction(AddCommand(ID_FAV_EDIT, "編集(&E)"));
+    m_favouritesMenu->addAction(AddCommand(ID_FAV_EDIT, tr("編集(&E)")));
     m_favouritesMenu->addSeparator();
-    m_favouritesMenu->addAction(AddCommand(ID_FAV_DESKTOP, "ﾃﾞｽｸﾄｯﾌﾟ(&D)"));
-    m_favouritesMenu->addAction(AddCommand(ID_FAV_DOCUMENTS, "ﾏｲﾄﾞｷｭﾒﾝﾄ(&M)"));
+    m_favouritesMenu->addAction(AddCommand(ID_FAV_DESKTOP, tr("ﾃﾞｽｸﾄｯﾌﾟ(&D)")));
+    m_favouritesMenu->addAction(AddCommand(ID_FAV_DOCUMENTS, tr("ﾏｲﾄﾞｷｭﾒﾝﾄ(&M)")));
     m_favouritesMenu->addSeparator();
     // The favourite entries (36001 + k) are added by the source preview.
     connect(m_favouritesMenu, &QMenu::triggered, this, [this](QAction* a) {
@@ -181,36 +173,36 @@ void CMainFrame::BuildMenus() {
         if (id >= ID_FAV_FIRST && !m_actions.contains(id)) Route(id);
     });
 
-    QMenu* search = AddPopup(nullptr, "画像検索(&K)");
-    search->addAction(AddCommand(ID_COMPARE_START, "比較開始(&C)"));
+    QMenu* search = AddPopup(nullptr, tr("画像検索(&K)"));
+    search->addAction(AddCommand(ID_COMPARE_START, tr("比較開始(&C)")));
 
-    QMenu* results = AddPopup(nullptr, "検索結果(&R)");
-    results->addAction(AddCommand(ID_RESULT_REFRESH, "結果ﾘｽﾄを更新(&R)"));
-    results->addAction(AddCommand(ID_RESULT_DELETE, "選択ﾌｧｲﾙを削除(&D)\tDel"));
+    QMenu* results = AddPopup(nullptr, tr("検索結果(&R)"));
+    results->addAction(AddCommand(ID_RESULT_REFRESH, tr("結果ﾘｽﾄを更新(&R)")));
+    results->addAction(AddCommand(ID_RESULT_DELETE, tr("選択ﾌｧｲﾙを削除(&D)\tDel")));
 
-    QMenu* tools = AddPopup(nullptr, "ﾂｰﾙ(&T)");
-    tools->addAction(AddCommand(ID_TOOL_EXIF, "ﾃﾞｼﾞｶﾒ情報(Exif)による検索(&E)"));
-    tools->addAction(AddCommand(ID_TOOL_ALIKE, "1枚の画像から似た画像を検索(&A)"));
+    QMenu* tools = AddPopup(nullptr, tr("ﾂｰﾙ(&T)"));
+    tools->addAction(AddCommand(ID_TOOL_EXIF, tr("ﾃﾞｼﾞｶﾒ情報(Exif)による検索(&E)")));
+    tools->addAction(AddCommand(ID_TOOL_ALIKE, tr("1枚の画像から似た画像を検索(&A)")));
 
-    QMenu* settings = AddPopup(nullptr, "設定(&S)");
-    settings->addAction(AddCommand(ID_SYSTEM_SETTINGS, "ｼｽﾃﾑ設定(&P)"));
-    settings->addAction(AddCommand(ID_EXPLORE, "ｴｸｽﾌﾟﾛｰﾗの表示(&E)"));
+    QMenu* settings = AddPopup(nullptr, tr("設定(&S)"));
+    settings->addAction(AddCommand(ID_SYSTEM_SETTINGS, tr("ｼｽﾃﾑ設定(&P)")));
+    settings->addAction(AddCommand(ID_EXPLORE, tr("ｴｸｽﾌﾟﾛｰﾗの表示(&E)")));
 
-    QMenu* help = AddPopup(nullptr, "ﾍﾙﾌﾟ(&H)");
-    help->addAction(AddCommand(ID_HELP_INDEX, "ﾍﾙﾌﾟ(&H)"));
-    help->addAction(AddCommand(ID_HELP_FINDER, "検索(&K)"));
+    QMenu* help = AddPopup(nullptr, tr("ﾍﾙﾌﾟ(&H)"));
+    help->addAction(AddCommand(ID_HELP_INDEX, tr("ﾍﾙﾌﾟ(&H)")));
+    help->addAction(AddCommand(ID_HELP_FINDER, tr("検索(&K)")));
     help->addSeparator();
-    help->addAction(AddCommand(ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(&A)..."));
+    help->addAction(AddCommand(ID_APP_ABOUT, tr("ﾊﾞｰｼﾞｮﾝ情報(&A)...")));
 
     // Accelerators that are not in the menu.
-    QAction* next = AddCommand(ID_NEXT_PANE, "", QKeySequence(Qt::Key_F6));
-    QAction* prev = AddCommand(ID_PREV_PANE, "", QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    QAction* next = AddCommand(ID_NEXT_PANE, QString(), QKeySequence(Qt::Key_F6));
+    QAction* prev = AddCommand(ID_PREV_PANE, QString(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
     addAction(next);
     addAction(prev);
 }
 
 void CMainFrame::BuildToolBar() {
-    m_toolBar = new QToolBar(QStringLiteral("標準"), this);
+    m_toolBar = new QToolBar(tr("標準"), this);
     m_toolBar->setObjectName(QStringLiteral("standardToolBar"));
     m_toolBar->setIconSize(QSize(32, 32));
     m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -248,7 +240,7 @@ void CMainFrame::BuildStatusBar() {
         m_parts[i]->setTextFormat(Qt::PlainText);
         bar->addWidget(m_parts[i], i == 4 ? 1 : 0);
     }
-    m_parts[0]->setText(QString::fromUtf8(kIdlePrompt));
+    m_parts[0]->setText(IdlePrompt());
 }
 
 void CMainFrame::BuildPanes() {
@@ -420,7 +412,7 @@ void CMainFrame::RebuildRecentFiles() {
         if (!f.isEmpty()) files << f;
     }
     if (files.isEmpty()) {
-        auto* a = new QAction(QStringLiteral("最新のﾌｧｲﾙ"), this);
+        auto* a = new QAction(tr("最新のﾌｧｲﾙ"), this);
         a->setEnabled(false);
         m_fileMenu->insertAction(m_recentAnchor, a);
         m_recentActions << a;
@@ -432,7 +424,7 @@ void CMainFrame::RebuildRecentFiles() {
         auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), this);
         const int id = ID_FILE_MRU_FILE1 + i;
         a->setData(id);
-        a->setStatusTip(Prompt(id));
+        a->setStatusTip(CommandPrompt(id));
         connect(a, &QAction::triggered, this, [this, id] { Route(id); });
         m_fileMenu->insertAction(m_recentAnchor, a);
         m_recentActions << a;
@@ -446,7 +438,7 @@ bool CMainFrame::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
         // Menu and tool bar prompts go to part 0 only; the idle prompt when none.
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        m_parts[0]->setText(tip.isEmpty() ? QString::fromUtf8(kIdlePrompt) : tip);
+        m_parts[0]->setText(tip.isEmpty() ? IdlePrompt() : tip);
         return true;
     }
     return CPersistentFrame::event(event);
@@ -485,7 +477,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         // Cancel the run and close once its worker has ended.
         m_closePending = true;
         m_doc->CancelWork();
-        SetStatusText(0, QStringLiteral("検索を中止しています..."));
+        SetStatusText(0, tr("検索を中止しています..."));
         event->ignore();
         return;
     }

@@ -87,8 +87,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* AddCommand(int id, const char* text, QKeySequence shortcut = {});
-    QMenu* AddPopup(QMenu* parent, const char* title);
+    QAction* AddCommand(int id, const QString& text, QKeySequence shortcut = {});
+    QMenu* AddPopup(QMenu* parent, const QString& title);
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();

@@ -14,7 +14,6 @@
 namespace tessara {
 namespace {
 const QString kRecentSection = QStringLiteral("Recent File List");
-const char kBusy[] = "検索中です!";
 }  // namespace
 
 CTessaraApp::CTessaraApp() = default;
@@ -67,7 +66,7 @@ bool CTessaraApp::OnCmdMsg(int id, CCmdUI* ui) {
 
 bool CTessaraApp::SaveModified() {
     if (!m_doc->IsModified()) return true;
-    const MsgResult r = ShowMessage(m_frame.get(), QStringLiteral("%1 への変更を保存しますか?").arg(m_doc->GetTitle()),
+    const MsgResult r = ShowMessage(m_frame.get(), tr("%1 への変更を保存しますか?").arg(m_doc->GetTitle()),
                                     MsgButtons::YesNoCancel);
     if (r == MsgResult::Cancel) return false;
     if (r == MsgResult::Yes) return m_doc->DoSave(false);
@@ -76,7 +75,7 @@ bool CTessaraApp::SaveModified() {
 
 bool CTessaraApp::NewDocument() {
     if (m_doc->m_pWorker) {
-        m_doc->SetStatusText(0, QString::fromUtf8(kBusy));
+        m_doc->SetStatusText(0, tr("検索中です!"));
         return false;
     }
     if (!SaveModified()) return false;
@@ -88,19 +87,19 @@ bool CTessaraApp::NewDocument() {
 
 void CTessaraApp::OnFileOpen() {
     if (m_doc->m_pWorker) {
-        m_doc->SetStatusText(0, QString::fromUtf8(kBusy));
+        m_doc->SetStatusText(0, tr("検索中です!"));
         return;
     }
     const QString start = m_doc->GetPathName().empty() ? QString()
                                                         : QFileInfo(PathToQt(m_doc->GetPathName())).path();
     const QString path = QFileDialog::getOpenFileName(m_frame.get(), QString(), start,
-                                                      QStringLiteral("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd);;すべてのﾌｧｲﾙ (*)"));
+                                                      tr("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd);;すべてのﾌｧｲﾙ (*)"));
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
 bool CTessaraApp::OpenDocumentFile(const QString& path) {
     if (m_doc->m_pWorker) {
-        m_doc->SetStatusText(0, QString::fromUtf8(kBusy));
+        m_doc->SetStatusText(0, tr("検索中です!"));
         return false;
     }
     if (!SaveModified()) return false;

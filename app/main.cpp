@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "app/TessaraApp.h"
 #include "codec/Cipher.h"
+#include "settings/Language.h"
 #include "settings/Profile.h"
 #include "shell/QtPath.h"
 
@@ -18,7 +19,7 @@ namespace {
 void CipherMessage(const char* text) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Pictavo"));
-    box.setText(QString::fromUtf8(text));
+    box.setText(tessara::CipherMessageText(text));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("velmora"));
     QApplication::setDesktopFileName(QStringLiteral("tessara"));
     QApplication::setWindowIcon(tessara::AppIcon());
+    tessara::InstallTranslators(tessara::DisplayLanguage());
     // A Japanese face for the interface when the desktop offers none.
     const QStringList families = QFontDatabase::families();
     for (const char* name : {"Noto Sans CJK JP", "Noto Sans JP", "IPAPGothic", "VL PGothic"}) {

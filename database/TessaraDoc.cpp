@@ -37,8 +37,8 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 const QString kSettingsLower = QStringLiteral("settings");
 const char kHomePage[] = "https://velmora.example/pictavo/";
-const char kNoMemory[] = "メモリが足りないため、検索を中止しました。";
-const char kRunFailed[] = "予期しないエラーのため、検索を中止しました。\n";
+const char* const kNoMemory = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "メモリが足りないため、検索を中止しました。");
+const char* const kRunFailed = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "予期しないエラーのため、検索を中止しました。\n");
 
 
 QString FormatDate(const OleDateTime& t) { return CTessaraDoc::FormatDateTime(t); }
@@ -150,7 +150,7 @@ bool CTessaraDoc::OnNewDocument() {
 
 bool CTessaraDoc::OnOpenDocument(const std::string& path, QString* error) {
     if (m_pWorker) {
-        if (error) *error = QStringLiteral("検索中です!");
+        if (error) *error = tr("検索中です!");
         return false;
     }
     // Read into a list of its own: a damaged file leaves the current list whole.
@@ -160,8 +160,8 @@ bool CTessaraDoc::OnOpenDocument(const std::string& path, QString* error) {
         if (error) {
             const QString name = PathToQt(path);
             *error = r == kArchiveOpenFailed
-                         ? QStringLiteral("%1 を開けませんでした。").arg(name)
-                         : QStringLiteral("%1 を開けませんでした。\nﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。")
+                         ? tr("%1 を開けませんでした。").arg(name)
+                         : tr("%1 を開けませんでした。\nﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。")
                                .arg(name);
         }
         return false;
@@ -195,7 +195,7 @@ void CTessaraDoc::SetDefaultTitle() {
 }
 
 QString CTessaraDoc::GetTitle() const {
-    if (m_pathName.empty()) return QStringLiteral("新規ﾌｧｲﾙ");
+    if (m_pathName.empty()) return tr("新規ﾌｧｲﾙ");
     return QFileInfo(PathToQt(m_pathName)).fileName();
 }
 
@@ -205,13 +205,13 @@ bool CTessaraDoc::DoSave(bool saveAs) {
         QString start = path.empty() ? GetTitle() : PathToQt(path);
         if (path.empty()) start += QStringLiteral(".pxd");
         QString chosen = QFileDialog::getSaveFileName(m_mainWindow, QString(), start,
-                                                      QStringLiteral("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd)"));
+                                                      tr("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd)"));
         if (chosen.isEmpty()) return false;
         if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".pxd");
         path = PathFromQt(chosen);
     }
     if (!OnSaveDocument(path)) {
-        ShowMessage(m_mainWindow, QStringLiteral("%1 を保存できませんでした。").arg(PathToQt(path)));
+        ShowMessage(m_mainWindow, tr("%1 を保存できませんでした。").arg(PathToQt(path)));
         return false;
     }
     return true;
@@ -315,7 +315,7 @@ int CTessaraDoc::LoadCandidatePreview(const std::string& path) { return LoadPrev
 int CTessaraDoc::LoadPreview(const std::string& path, bool candidate) {
     auto notify = [&](int code) { candidate ? NotifyCandidatePreview(code) : NotifySourcePreview(code); };
     if (Profile::GetProfileInt(kSettings, QStringLiteral("jpegOK"), 0) == 1 && !CUtility::IsJpegFile(path)) {
-        ShowMessage(m_mainWindow, QStringLiteral("このﾌｧｲﾙはJPEGﾌｧｲﾙではありません"));
+        ShowMessage(m_mainWindow, tr("このﾌｧｲﾙはJPEGﾌｧｲﾙではありません"));
         return 0;
     }
     notify(300);
@@ -349,6 +349,16 @@ int CTessaraDoc::LoadImageInfo(const std::string& path) {
     return m_exifInfoReader.ReadExif(path, record, size);
 }
 
+QString CTessaraDoc::ExifText(const std::string& text) {
+    static const char* const known[] = {
+        QT_TR_NOOP("情報がありません"), QT_TR_NOOP("発光"), QT_TR_NOOP("ｵﾌ"),
+        QT_TR_NOOP("画像ﾀｲﾄﾙ"), QT_TR_NOOP("ﾒｰｶｰ"), QT_TR_NOOP("機種"), QT_TR_NOOP("露出時間"),
+        QT_TR_NOOP("F値"), QT_TR_NOOP("ISO感度"), QT_TR_NOOP("画像圧縮ﾓｰﾄﾞ"), QT_TR_NOOP("ﾌﾗｯｼｭ")};
+    for (const char* k : known)
+        if (text == k) return tr(k);
+    return QString::fromStdString(text);
+}
+
 void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus) {
     list->clear();
     auto add = [list](const QString& a, const QString& b) {
@@ -356,12 +366,12 @@ void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int ex
         item->setText(0, a);
         item->setText(1, b);
     };
-    add(QStringLiteral("名前"), PathToQt(info.name));
-    add(QStringLiteral("場所"), PathToQt(info.folder));
-    add(QStringLiteral("ｻｲｽﾞ"), QString::number(info.fileSize) + QStringLiteral("ﾊﾞｲﾄ"));
-    add(QStringLiteral("作成日"), FormatDate(info.created));
-    add(QStringLiteral("更新日"), FormatDate(info.modified));
-    add(QStringLiteral("解像度"), QString::number(info.width) + QStringLiteral("×") + QString::number(info.height));
+    add(tr("名前"), PathToQt(info.name));
+    add(tr("場所"), PathToQt(info.folder));
+    add(tr("ｻｲｽﾞ"), tr("%1ﾊﾞｲﾄ").arg(info.fileSize));
+    add(tr("作成日"), FormatDate(info.created));
+    add(tr("更新日"), FormatDate(info.modified));
+    add(tr("解像度"), QStringLiteral("%1×%2").arg(info.width).arg(info.height));
     add(QStringLiteral("---"), QStringLiteral("---"));
     if (exifStatus == 0) return;
     static const char* const shown[] = {"010E", "010F", "0110", "829A", "829D", "8827", "9102", "9209"};
@@ -369,7 +379,7 @@ void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int ex
         if (e.value.empty()) continue;
         if (std::find_if(std::begin(shown), std::end(shown), [&](const char* t) { return e.tag == t; }) !=
             std::end(shown))
-            add(QString::fromStdString(e.label), QString::fromStdString(InfoListValue(e.tag, e.value)));
+            add(ExifText(e.label), ExifText(InfoListValue(e.tag, e.value)));
     }
 }
 
@@ -468,11 +478,11 @@ void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> e
                     this, [this] { ShowMessage(m_mainWindow, QString::fromUtf8(kNoMemory)); }, Qt::QueuedConnection);
             return result;
         } catch (const std::bad_alloc&) {
-            failure = QString::fromUtf8(kNoMemory);
+            failure = tr(kNoMemory);
         } catch (const std::exception& e) {
-            failure = QString::fromUtf8(kRunFailed) + QString::fromLocal8Bit(e.what());
+            failure = tr(kRunFailed) + QString::fromLocal8Bit(e.what());
         } catch (...) {
-            failure = QString::fromUtf8(kRunFailed);
+            failure = tr(kRunFailed);
         }
         // Queued before the final message, so the box opens first.
         QMetaObject::invokeMethod(this, [this, failure] { ShowMessage(m_mainWindow, failure); }, Qt::QueuedConnection);

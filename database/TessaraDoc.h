@@ -137,6 +137,10 @@ public:
     // A date and time as the lists show it: the locale's date, the time with
     // seconds; empty when the value is invalid.
     static QString FormatDateTime(const OleDateTime& t);
+    // A text of the Exif reader (no information, flash fired or off, the
+    // labels of the information lists) in the window's language; any other
+    // text as it is.
+    static QString ExifText(const std::string& text);
     void SetStatusText(int part, const QString& text);
     // Empties m_inputFiles for a rebuild. A reference listed apart (the
     // similar-image search's) is then never added again from the folders.

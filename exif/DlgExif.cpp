@@ -34,8 +34,8 @@ constexpr int kListTop = 230;
 const QString kExif = QStringLiteral("Exif");
 const QString kSettings = QStringLiteral("Settings");
 const QString kSettingsLower = QStringLiteral("settings");
-const char kNoFilesText[] =
-    "検索するﾌｧｲﾙが見あたりません。検索するﾌｫﾙﾀﾞを登録して検索設定を見直して下さい。";
+const char* const kNoFilesText = QT_TRANSLATE_NOOP(
+    "tessara::CDlgExif", "検索するﾌｧｲﾙが見あたりません。検索するﾌｫﾙﾀﾞを登録して検索設定を見直して下さい。");
 
 
 // "1/125", "0.5" or "2" as seconds; 0 when empty.
@@ -89,36 +89,36 @@ CDlgExif::CDlgExif(CTessaraDoc* doc, QWidget* view, QWidget* parent)
       m_view(view),
       m_target(this, [this](unsigned m, void* w, void* l) { return OnWorkerMessage(m, w, l); }) {
     setObjectName(QStringLiteral("dlgExif"));
-    setWindowTitle(QStringLiteral("ﾃﾞｼﾞｶﾒ情報(Exif)による画像検索ｳｨﾝﾄﾞｩ"));
+    setWindowTitle(tr("ﾃﾞｼﾞｶﾒ情報(Exif)による画像検索ｳｨﾝﾄﾞｩ"));
     setModal(false);
 
-    auto button = [this](const char* text, int x, const char* name) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto button = [this](const QString& text, int x, const char* name) {
+        auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromUtf8(name));
         b->setAutoDefault(false);
         b->setGeometry(x, 9, 88, 24);
         return b;
     };
-    m_startButton = button("検索開始", 10, "startButton");
-    m_showButton = button("画像を表示", 104, "showButton");
-    m_clearButton = button("ﾘｽﾄ消去", 198, "clearButton");
-    m_trashButton = button("ｺﾞﾐ箱に移動", 292, "trashButton");
-    m_viewButton = button("表示切替", 386, "viewButton");
-    m_closeButton = button("閉じる", 480, "closeButton");
+    m_startButton = button(tr("検索開始"), 10, "startButton");
+    m_showButton = button(tr("画像を表示"), 104, "showButton");
+    m_clearButton = button(tr("ﾘｽﾄ消去"), 198, "clearButton");
+    m_trashButton = button(tr("ｺﾞﾐ箱に移動"), 292, "trashButton");
+    m_viewButton = button(tr("表示切替"), 386, "viewButton");
+    m_closeButton = button(tr("閉じる"), 480, "closeButton");
     m_showButton->setDefault(true);
 
-    m_chkFind = new QCheckBox(QStringLiteral("検出した画像"), this);
+    m_chkFind = new QCheckBox(tr("検出した画像"), this);
     m_chkFind->setObjectName(QStringLiteral("chkFind"));
     m_chkFind->setGeometry(14, 48, 140, 22);
-    m_chkNotFind = new QCheckBox(QStringLiteral("検出できない画像"), this);
+    m_chkNotFind = new QCheckBox(tr("検出できない画像"), this);
     m_chkNotFind->setObjectName(QStringLiteral("chkNotFind"));
     m_chkNotFind->setGeometry(14, 74, 140, 22);
 
-    const char* const radioTexts[] = {"ﾃﾞｼﾞｶﾒで撮影された画像を全て検索（Exifが検出される画像）",
-                                      "製造ﾒｰｶｰ", "機種", "撮影日", "露出時間", "ﾌﾗｯｼｭ", "ISO感度"};
+    const char* const radioTexts[] = {QT_TRANSLATE_NOOP("tessara::CDlgExif", "ﾃﾞｼﾞｶﾒで撮影された画像を全て検索（Exifが検出される画像）"),
+                                      QT_TRANSLATE_NOOP("tessara::CDlgExif", "製造ﾒｰｶｰ"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "機種"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "撮影日"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "露出時間"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "ﾌﾗｯｼｭ"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "ISO感度")};
     m_group = new QButtonGroup(this);
     for (int k = 0; k < 7; ++k) {
-        m_radios[k] = new QRadioButton(QString::fromUtf8(radioTexts[k]), this);
+        m_radios[k] = new QRadioButton(tr(radioTexts[k]), this);
         m_radios[k]->setObjectName(QStringLiteral("condition%1").arg(k));
         m_radios[k]->setGeometry(170, 44 + 26 * k, k == 0 ? 520 : 100, 22);
         m_group->addButton(m_radios[k], k);
@@ -139,32 +139,32 @@ CDlgExif::CDlgExif(CTessaraDoc* doc, QWidget* view, QWidget* parent)
     m_from->setObjectName(QStringLiteral("dateFrom"));
     m_to->setObjectName(QStringLiteral("dateTo"));
     place(m_from, 3, 280, 130);
-    auto* tilde = new QLabel(QStringLiteral("～"), this);
+    auto* tilde = new QLabel(tr("～"), this);
     place(tilde, 3, 416, 20);
     place(m_to, 3, 440, 130);
     m_exposure = new HistoryComboBox(QStringLiteral("time"), this);
     m_exposure->setObjectName(QStringLiteral("exposureBox"));
     place(m_exposure, 4, 280, 110);
-    auto* seconds = new QLabel(QStringLiteral("秒"), this);
+    auto* seconds = new QLabel(tr("秒"), this);
     place(seconds, 4, 396, 30);
     m_flash = new QComboBox(this);
     m_flash->setObjectName(QStringLiteral("flashBox"));
-    m_flash->addItems({QStringLiteral("発光"), QStringLiteral("ｵﾌ")});
+    m_flash->addItems({tr("発光"), tr("ｵﾌ")});
     place(m_flash, 5, 280, 110);
     m_iso = new HistoryComboBox(QStringLiteral("iso"), this);
     m_iso->setObjectName(QStringLiteral("isoBox"));
     place(m_iso, 6, 280, 110);
 
-    m_list = new CToolResultList({QStringLiteral("名前"), QStringLiteral("ﾋｯﾄ"), QStringLiteral("ｻｲｽﾞ"),
-                                  QStringLiteral("ﾒｰｶｰ"), QStringLiteral("機種"), QStringLiteral("撮影日"),
-                                  QStringLiteral("露出時間(秒)"), QStringLiteral("ﾌﾗｯｼｭ"), QStringLiteral("ISO感度")},
+    m_list = new CToolResultList({tr("名前"), tr("ﾋｯﾄ"), tr("ｻｲｽﾞ"),
+                                  tr("ﾒｰｶｰ"), tr("機種"), tr("撮影日"),
+                                  tr("露出時間(秒)"), tr("ﾌﾗｯｼｭ"), tr("ISO感度")},
                                  {200, 60, 60, 140, 60, 120, 90, 50, 60}, this);
     m_list->setObjectName(QStringLiteral("resultList"));
 
     m_viewMenu = new QMenu(this);
-    const char* const modeTexts[] = {"大きいｱｲｺﾝ(&G)", "小さいｱｲｺﾝ(&M)", "一覧(&L)", "詳細(&D)", "縮小版(&H)"};
+    const char* const modeTexts[] = {QT_TRANSLATE_NOOP("tessara::CDlgExif", "大きいｱｲｺﾝ(&G)"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "小さいｱｲｺﾝ(&M)"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "一覧(&L)"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "詳細(&D)"), QT_TRANSLATE_NOOP("tessara::CDlgExif", "縮小版(&H)")};
     for (int m = 0; m < 5; ++m) {
-        QAction* a = m_viewMenu->addAction(QString::fromUtf8(modeTexts[m]));
+        QAction* a = m_viewMenu->addAction(tr(modeTexts[m]));
         a->setCheckable(true);
         a->setData(m);
         connect(a, &QAction::triggered, this, [this, m] { ApplyViewMode(m, true); });
@@ -290,7 +290,7 @@ void CDlgExif::OnStartSearch() {
     const int count = static_cast<int>(reader.m_files.size());
     reader.m_fileCount = count;
     if (count == 0) {
-        ShowMessage(this, QString::fromUtf8(kNoFilesText));
+        ShowMessage(this, tr(kNoFilesText));
         return;
     }
     m_images.clear();
@@ -302,13 +302,17 @@ void CDlgExif::OnStartSearch() {
         HistoryComboBox* box;
         const char* message;
     };
-    const Required required[] = {{nullptr, ""}, {m_maker, "製造ﾒｰｶｰが空白です"}, {m_model, "ｶﾒﾗの機種が空白です"},
-                                 {nullptr, ""}, {m_exposure, "露出時間が空白です"}, {nullptr, ""},
-                                 {m_iso, "ISO感度が空白です"}};
+    const Required required[] = {{nullptr, ""},
+                                 {m_maker, QT_TR_NOOP("製造ﾒｰｶｰが空白です")},
+                                 {m_model, QT_TR_NOOP("ｶﾒﾗの機種が空白です")},
+                                 {nullptr, ""},
+                                 {m_exposure, QT_TR_NOOP("露出時間が空白です")},
+                                 {nullptr, ""},
+                                 {m_iso, QT_TR_NOOP("ISO感度が空白です")}};
     if (HistoryComboBox* box = required[kind].box) {
         text = box->currentText().toStdString();
         if (text.empty()) {
-            ShowMessage(this, QString::fromUtf8(required[kind].message));
+            ShowMessage(this, tr(required[kind].message));
             box->setFocus();
             return;
         }
@@ -316,7 +320,7 @@ void CDlgExif::OnStartSearch() {
         reader.m_dateFrom = ToOle(m_from->dateTime());
         reader.m_dateTo = ToOle(m_to->dateTime());
     } else if (kind == kExifConditionFlash) {
-        text.assign(1, m_flash->currentText() == QStringLiteral("発光") ? '1' : '0');
+        text.assign(1, m_flash->currentIndex() == 0 ? '1' : '0');
     }
 
     setCursor(Qt::BusyCursor);
@@ -324,7 +328,7 @@ void CDlgExif::OnStartSearch() {
         int zero = 0, zero2 = 0;
         OnWorkerMessage(kMsgExifCancel, &zero, &zero2);
     });
-    m_progress->SetFirstText(QStringLiteral("ﾃﾞｨｽｸ探索中"));
+    m_progress->SetFirstText(tr("ﾃﾞｨｽｸ探索中"));
     m_progress->EnableCancel(true);
     m_progress->show();
 
@@ -373,7 +377,7 @@ long CDlgExif::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
             const int percent = wParam ? *static_cast<int*>(wParam) : 0;
             if (percent > 80) m_progress->EnableCancel(false);
             m_progress->SetPercent(percent);
-            m_progress->SetSecondText(QString::number(percent) + QStringLiteral("％　終了しました..."));
+            m_progress->SetSecondText(tr("%1％　終了しました...").arg(percent));
         }
         break;
     case kMsgExifRecord:
@@ -424,14 +428,14 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
     m_images.push_back(std::move(image));
     row.imageIndex = static_cast<int>(m_images.size()) - 1;
 
-    const char* hit = record.matchState == 1 ? "検出" : record.matchState == 2 ? "検出無し" : "Exifなし";
-    row.texts = {PathToQt(record.path), QString::fromUtf8(hit), QString::number(record.size)};
+    const QString hit = record.matchState == 1 ? tr("検出") : record.matchState == 2 ? tr("検出無し") : tr("Exifなし");
+    row.texts = {PathToQt(record.path), hit, QString::number(record.size)};
     if (record.matchState != 0) {
         // A missing date shows nothing; a value the file does not hold shows as "情報がありません".
-        const auto value = [](const std::string& text) { return QString::fromStdString(text.empty() ? kExifNoInformation : text); };
-        const QString flash = !record.flash ? QString::fromUtf8(kExifNoInformation)
-                              : *record.flash & 1 ? QStringLiteral("発光")
-                                                  : QStringLiteral("ｵﾌ");
+        const auto value = [](const std::string& text) { return CTessaraDoc::ExifText(text.empty() ? kExifNoInformation : text); };
+        const QString flash = !record.flash ? CTessaraDoc::ExifText(kExifNoInformation)
+                              : *record.flash & 1 ? tr("発光")
+                                                  : tr("ｵﾌ");
         row.texts << value(record.make) << value(record.model) << CTessaraDoc::FormatDateTime(record.dateTaken)
                   << value(record.exposureTime) << flash << value(record.isoSpeed);
     }
@@ -445,7 +449,7 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
 void CDlgExif::OnShowImage() {
     const QStringList paths = m_list->SelectedPaths();
     if (paths.isEmpty()) {
-        ShowMessage(this, QStringLiteral("ﾌｧｲﾙが選択されていません。"));
+        ShowMessage(this, tr("ﾌｧｲﾙが選択されていません。"));
         return;
     }
     OpenWithShell(paths.front());

@@ -12,7 +12,7 @@ CDlgExifProgress::CDlgExifProgress(QWidget* owner, std::function<void()> onCance
                          Qt::WindowCloseButtonHint),
       m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("exifProgress"));
-    setWindowTitle(QStringLiteral("ﾃﾞｼﾞｶﾒ情報の検証中"));
+    setWindowTitle(tr("ﾃﾞｼﾞｶﾒ情報の検証中"));
     setModal(false);
     setFixedSize(420, 130);
     m_first = new QLabel(this);
@@ -27,7 +27,7 @@ CDlgExifProgress::CDlgExifProgress(QWidget* owner, std::function<void()> onCance
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
     m_bar->setGeometry(12, 62, 396, 16);
-    m_cancel = new QPushButton(QStringLiteral("中止"), this);
+    m_cancel = new QPushButton(tr("中止"), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setAutoDefault(false);
     m_cancel->setGeometry(318, 92, 90, 26);

@@ -50,8 +50,8 @@ CConfigView::CConfigView(QWidget* parent) : QScrollArea(parent) {
     const DialogUnits du(font());
     form->setFixedSize(du.X(161), du.Y(474));
 
-    Static(form, du, QStringLiteral("低"), 11, 9, 8, 8);
-    Static(form, du, QStringLiteral("一致率"), 46, 9, 22, 8);
+    Static(form, du, tr("低"), 11, 9, 8, 8);
+    Static(form, du, tr("一致率"), 46, 9, 22, 8);
     m_rateEdit = new QLineEdit(form);
     m_rateEdit->setReadOnly(true);
     m_rateEdit->setAlignment(Qt::AlignCenter);
@@ -60,8 +60,8 @@ CConfigView::CConfigView(QWidget* parent) : QScrollArea(parent) {
     Put(du, m_rateEdit, 73, 9, 12, 14, false);
     const int rateWidth = m_rateEdit->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 10;
     if (m_rateEdit->width() < rateWidth) m_rateEdit->resize(rateWidth, m_rateEdit->height());
-    Static(form, du, QStringLiteral("％"), 91, 9, 8, 8);
-    Static(form, du, QStringLiteral("高"), 139, 9, 8, 8);
+    Static(form, du, tr("％"), 91, 9, 8, 8);
+    Static(form, du, tr("高"), 139, 9, 8, 8);
 
     m_slider = new QSlider(Qt::Horizontal, form);
     m_slider->setTickPosition(QSlider::TicksAbove);
@@ -69,19 +69,19 @@ CConfigView::CConfigView(QWidget* parent) : QScrollArea(parent) {
     m_slider->setEnabled(false);  // enabled by the initial update
     Put(du, m_slider, 7, 20, 147, 23, false);
 
-    m_buttonFolders = new QPushButton(QStringLiteral("↓検索ﾌｫﾙﾀﾞの更新"), form);
+    m_buttonFolders = new QPushButton(tr("↓検索ﾌｫﾙﾀﾞの更新"), form);
     Put(du, m_buttonFolders, 7, 48, 66, 17, false);
-    m_buttonResults = new QPushButton(QStringLiteral("↑結果ﾘｽﾄの更新"), form);
+    m_buttonResults = new QPushButton(tr("↑結果ﾘｽﾄの更新"), form);
     m_buttonResults->setEnabled(false);
     Put(du, m_buttonResults, 88, 46, 66, 17, false);
 
-    auto* group = new QGroupBox(QStringLiteral("検索種類"), form);
+    auto* group = new QGroupBox(tr("検索種類"), form);
     Put(du, group, 7, 72, 147, 57, false);
-    const char* const radioTexts[3] = {"拡張子指定", "全てのﾌｧｲﾙ", "検索しない拡張子"};
+    const char* const radioTexts[3] = {QT_TRANSLATE_NOOP("tessara::CConfigView", "拡張子指定"), QT_TRANSLATE_NOOP("tessara::CConfigView", "全てのﾌｧｲﾙ"), QT_TRANSLATE_NOOP("tessara::CConfigView", "検索しない拡張子")};
     const int radioY[3] = {85, 99, 114};
     const int radioW[3] = {50, 52, 68};
     for (int i = 0; i < 3; ++i) {
-        m_radio[i] = new QRadioButton(QString::fromUtf8(radioTexts[i]), form);
+        m_radio[i] = new QRadioButton(tr(radioTexts[i]), form);
         Put(du, m_radio[i], 12, radioY[i], radioW[i], 10);
         connect(m_radio[i], &QRadioButton::clicked, this, [this, i] { OnRadio(i); });
     }
@@ -90,14 +90,14 @@ CConfigView::CConfigView(QWidget* parent) : QScrollArea(parent) {
     m_extNotEdit = new QLineEdit(form);
     Put(du, m_extNotEdit, 86, 111, 40, 14, false);
 
-    m_shapeCheck = new QCheckBox(QStringLiteral("形状判定を強くする（多少速度遅い）"), form);
+    m_shapeCheck = new QCheckBox(tr("形状判定を強くする（多少速度遅い）"), form);
     Put(du, m_shapeCheck, 21, 136, 120, 10);
 
-    auto* sourceTitle = Static(form, du, QStringLiteral("☆ﾐ　-　元画像　-　☆ﾐ"), 45, 154, 66, 8);
+    auto* sourceTitle = Static(form, du, tr("☆ﾐ　-　元画像　-　☆ﾐ"), 45, 154, 66, 8);
     sourceTitle->setAlignment(Qt::AlignCenter);
     m_sourceInfo = InfoList(form, true);
     Put(du, m_sourceInfo, 7, 164, 147, 144, false);
-    auto* candidateTitle = Static(form, du, QStringLiteral("☆ﾐ　-　候補画像　-　☆ﾐ"), 42, 313, 73, 8);
+    auto* candidateTitle = Static(form, du, tr("☆ﾐ　-　候補画像　-　☆ﾐ"), 42, 313, 73, 8);
     candidateTitle->setAlignment(Qt::AlignCenter);
     m_candidateInfo = InfoList(form, false);
     Put(du, m_candidateInfo, 7, 323, 147, 144, false);
@@ -121,7 +121,7 @@ CConfigView::CConfigView(QWidget* parent) : QScrollArea(parent) {
 void CConfigView::OnInitialUpdate() {
     for (QTreeWidget* list : {m_sourceInfo, m_candidateInfo}) {
         list->clear();
-        list->setHeaderLabels({QStringLiteral("項目名"), QStringLiteral("情報")});
+        list->setHeaderLabels({tr("項目名"), tr("情報")});
         list->setColumnWidth(0, 75);
         list->setColumnWidth(1, 160);
     }

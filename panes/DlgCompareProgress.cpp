@@ -39,7 +39,7 @@ CDlgCompareProgress::CDlgCompareProgress(QWidget* owner, std::function<void(int*
     auto* bar = new QProgressBar(this);
     bar->setGeometry(du.Rect(7, 88, 272, 10));
 
-    auto* stop = new QPushButton(QStringLiteral("中止"), this);
+    auto* stop = new QPushButton(tr("中止"), this);
     stop->setObjectName(QStringLiteral("stopButton"));
     stop->setGeometry(du.Rect(229, 104, 50, 14));
 

@@ -159,9 +159,9 @@ QVariant CImageListModel::data(const QModelIndex& index, int role) const {
 
 QVariant CImageListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (!m_candidates) return section == 0 ? QStringLiteral("元画像") : QVariant();
-    if (section == 0) return QStringLiteral("候補画像");
-    if (section == 1) return QStringLiteral("一致率");
+    if (!m_candidates) return section == 0 ? tr("元画像") : QVariant();
+    if (section == 0) return tr("候補画像");
+    if (section == 1) return tr("一致率");
     return {};
 }
 

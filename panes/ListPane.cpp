@@ -255,10 +255,10 @@ void CListPane::DeleteSelection() {
     MarkFirstSelectedDeleted();
 }
 
-void CListPane::RunContextMenu(const QPoint& globalPos, const QList<QPair<int, const char*>>& entries) {
+void CListPane::RunContextMenu(const QPoint& globalPos, const QList<QPair<int, QString>>& entries) {
     QMenu menu(this);
     for (const auto& [id, text] : entries) {
-        QAction* a = menu.addAction(QString::fromUtf8(text));
+        QAction* a = menu.addAction(text);
         a->setData(id);
         CCmdUI ui;
         if (OnCmdMsg(id, &ui)) a->setEnabled(ui.enabled);

@@ -85,7 +85,7 @@ protected:
     // rows and the first selected row's image deleted.
     void DeleteSelection();
     // Runs a context menu of (command, text) entries through OnCmdMsg.
-    void RunContextMenu(const QPoint& globalPos, const QList<QPair<int, const char*>>& entries);
+    void RunContextMenu(const QPoint& globalPos, const QList<QPair<int, QString>>& entries);
     void SetSortIndicator(int column, bool ascending);
 
     CImageListModel* m_model;

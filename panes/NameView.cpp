@@ -91,7 +91,7 @@ void CNameView::StartRun() {
     m_pProgress = new CDlgCompareProgress(window(), [this](int* w, int* l) { OnWorkerMessage(kMsgCancelRun, w, l); });
     m_pProgress->show();
     m_pProgress->EnableStop(true);
-    m_pProgress->m_top = QStringLiteral("ﾌｧｲﾙの解析中...");
+    m_pProgress->m_top = tr("ﾌｧｲﾙの解析中...");
     m_pProgress->UpdateData();
 
     engine.m_hTarget = m_target.get();
@@ -205,7 +205,7 @@ bool CNameView::ShowSource(int row) {
         return false;
     }
     if (doc->LoadSourcePreview(doc->m_sourcePath) != 1) return false;
-    doc->SetStatusText(1, QStringLiteral("元:") + PathToQt(doc->m_sourcePath));
+    doc->SetStatusText(1, tr("元:%1").arg(PathToQt(doc->m_sourcePath)));
     return true;
 }
 
@@ -235,7 +235,7 @@ void CNameView::MarkSourceDeleted() {
     CTessaraDoc* doc = m_pDocument;
     doc->m_sourcePath = doc->m_deletedImagePath;
     doc->LoadSourcePreview(doc->m_sourcePath);
-    doc->SetStatusText(1, QStringLiteral("元:削除済み"));
+    doc->SetStatusText(1, tr("元:削除済み"));
     doc->NotifyCandidateList(101);
     doc->NotifyCandidateList(doc->m_candidateViewMode);
     doc->m_candidatePath.clear();
@@ -256,7 +256,7 @@ bool CNameView::OnCmdMsg(int id, CCmdUI* ui) {
 }
 
 void CNameView::OnContextMenu(const QPoint& globalPos) {
-    RunContextMenu(globalPos, {{ID_SOURCE_SHOW, "表示(&V)"}, {ID_SOURCE_DELETE, "削除(&D)"}});
+    RunContextMenu(globalPos, {{ID_SOURCE_SHOW, tr("表示(&V)")}, {ID_SOURCE_DELETE, tr("削除(&D)")}});
 }
 
 }  // namespace tessara

@@ -198,7 +198,7 @@ void CTessaraView::AppendFavouriteEntries() {
         // "&" would turn the next character into a mnemonic.
         QAction* a = menu->addAction(PathToQt(f.path).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setData(ID_FAV_FIRST + k++);
-        a->setStatusTip(QString::fromUtf8(CommandString(ID_FAV_FIRST)));
+        a->setStatusTip(CommandString(ID_FAV_FIRST));
     }
 }
 
@@ -261,7 +261,7 @@ bool CTessaraView::OnCmdMsg(int id, CCmdUI* ui) {
 
 void CTessaraView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* toggle = menu.addAction(QStringLiteral("表示切り替え(&C)"));
+    QAction* toggle = menu.addAction(tr("表示切り替え(&C)"));
     if (menu.exec(event->globalPos()) == toggle) OnCmdMsg(ID_SOURCE_PREVIEW_TOGGLE, nullptr);
 }
 
@@ -282,7 +282,7 @@ void CSecondView::DeleteShown() {
     if (!MoveFileToRecycleBin(window(), PathToQt(doc->m_candidatePath))) return;
     doc->m_candidatePath = doc->m_deletedImagePath;
     doc->LoadCandidatePreview(doc->m_candidatePath);
-    doc->SetStatusText(2, QStringLiteral("候補:削除済み"));
+    doc->SetStatusText(2, tr("候補:削除済み"));
 }
 
 bool CSecondView::OnCmdMsg(int id, CCmdUI* ui) {
@@ -300,8 +300,8 @@ bool CSecondView::OnCmdMsg(int id, CCmdUI* ui) {
 
 void CSecondView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* toggle = menu.addAction(QStringLiteral("表示切り替え(&C)"));
-    QAction* remove = menu.addAction(QStringLiteral("削除(&D)"));
+    QAction* toggle = menu.addAction(tr("表示切り替え(&C)"));
+    QAction* remove = menu.addAction(tr("削除(&D)"));
     CCmdUI ui;
     OnCmdMsg(ID_CAND_PREVIEW_DELETE, &ui);
     remove->setEnabled(ui.enabled);

@@ -99,7 +99,7 @@ void CResultView::OnSelectionChanged() {
     if (m_listReady != 1) return;
     const QList<int> rows = SelectedRows();
     if (rows.size() == 1) ShowCandidate(rows.first());
-    else m_pDocument->SetStatusText(0, QStringLiteral("複数選択の時はﾌﾟﾚﾋﾞｭｰしません"));
+    else m_pDocument->SetStatusText(0, tr("複数選択の時はﾌﾟﾚﾋﾞｭｰしません"));
 }
 
 void CResultView::ShowCandidate(int row) {
@@ -112,14 +112,14 @@ void CResultView::ShowCandidate(int row) {
         return;
     }
     if (doc->LoadCandidatePreview(doc->m_candidatePath) == 1)
-        doc->SetStatusText(2, QStringLiteral("候補:") + PathToQt(doc->m_candidatePath));
+        doc->SetStatusText(2, tr("候補:%1").arg(PathToQt(doc->m_candidatePath)));
 }
 
 void CResultView::MarkCandidateDeleted() {
     CTessaraDoc* doc = m_pDocument;
     doc->m_candidatePath = doc->m_deletedImagePath;
     doc->LoadCandidatePreview(doc->m_candidatePath);
-    doc->SetStatusText(2, QStringLiteral("候補:削除済み"));
+    doc->SetStatusText(2, tr("候補:削除済み"));
 }
 
 bool CResultView::OnCmdMsg(int id, CCmdUI* ui) {
@@ -137,7 +137,7 @@ bool CResultView::OnCmdMsg(int id, CCmdUI* ui) {
 }
 
 void CResultView::OnContextMenu(const QPoint& globalPos) {
-    RunContextMenu(globalPos, {{ID_CAND_SHOW, "表示(&V)"}, {ID_RESULT_DELETE, "削除(&D)"}});
+    RunContextMenu(globalPos, {{ID_CAND_SHOW, tr("表示(&V)")}, {ID_RESULT_DELETE, tr("削除(&D)")}});
 }
 
 void CResultView::OnKey(QKeyEvent* event) {

@@ -14,7 +14,7 @@ CRunProgress::CRunProgress(QWidget* owner)
     // Without CustomizeWindowHint the window manager adds a maximise box.
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("画像検査中!!!"));
+    setWindowTitle(tr("画像検査中!!!"));
     setModal(false);
 }
 
@@ -31,7 +31,7 @@ void CRunProgress::SetControls(QLabel* top, QLabel* second, QLabel* third, QLabe
     m_stop->setEnabled(false);
     m_stop->setAutoDefault(false);
     connect(m_stop, &QPushButton::clicked, this, &QDialog::reject);
-    m_percentText = QStringLiteral("0％　終了しました...");
+    m_percentText = tr("%1％　終了しました...").arg(0);
     m_throttle = new CUpdateThrottle(this, 50, [this] { ShowTexts(); });
     UpdateData();
 }
@@ -54,7 +54,8 @@ void CRunProgress::ShowTexts() {
 
 void CRunProgress::ShowStatus(int status, const QString& text) {
     QString& line = status == kStatusFileFolder ? m_second : status == kStatusFileName ? m_third : m_top;
-    line = text;
+    // The engine's text of the comparison step, in the window's language.
+    line = status == kStatusComparing ? tr("一致率算出中...") : text;
     if (status == kStatusComparing) {
         UpdateData();
     } else {
@@ -65,7 +66,7 @@ void CRunProgress::ShowStatus(int status, const QString& text) {
 void CRunProgress::ShowProgress(int percent) {
     if (percent > 80) EnableStop(false);
     SetPercent(percent);
-    m_percentText = QString::number(percent) + QStringLiteral("％　終了しました...");
+    m_percentText = tr("%1％　終了しました...").arg(percent);
     UpdateDataSoon();
 }
 

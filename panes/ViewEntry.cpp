@@ -15,9 +15,8 @@
 
 namespace tessara {
 namespace {
-const char kYes[] = "する";
-const char kNo[] = "しない";
-const char kBusy[] = "検索中です!";
+const char* const kYes = QT_TRANSLATE_NOOP("tessara::CViewEntry", "する");
+const char* const kNo = QT_TRANSLATE_NOOP("tessara::CViewEntry", "しない");
 }  // namespace
 
 CViewEntry::CViewEntry(QWidget* parent) : QTreeWidget(parent) {
@@ -34,7 +33,7 @@ CViewEntry::CViewEntry(QWidget* parent) : QTreeWidget(parent) {
 
 void CViewEntry::OnInitialUpdate() {
     clear();
-    setHeaderLabels({QStringLiteral("検索ﾌｫﾙﾀﾞ"), QStringLiteral("検索数"), QStringLiteral("ｻﾌﾞﾌｫﾙﾀﾞ")});
+    setHeaderLabels({tr("検索ﾌｫﾙﾀﾞ"), tr("検索数"), tr("ｻﾌﾞﾌｫﾙﾀﾞ")});
     setColumnWidth(0, 180);
     setColumnWidth(1, 60);
     setColumnWidth(2, 60);
@@ -45,7 +44,7 @@ long CViewEntry::OnDocMessage(unsigned message, int code, void* data) {
     if (message != kMsgFolders || !m_pDocument) return 0;
     if (code != 0 && code != 100 && code != 101) return 0;
     if (Busy()) {
-        m_pDocument->SetStatusText(0, QString::fromUtf8(kBusy));
+        m_pDocument->SetStatusText(0, tr("検索中です!"));
         return 0;
     }
     if (code == 0) {
@@ -56,7 +55,7 @@ long CViewEntry::OnDocMessage(unsigned message, int code, void* data) {
         const auto* record = static_cast<const CSearchFolder*>(data);
         if (!record) return 0;
         if (!CTessaraDoc::NoFolderHas(m_pDocument->m_folders, record->path))
-            m_pDocument->SetStatusText(0, QStringLiteral("このﾌｫﾙﾀﾞは登録済みです!"));
+            m_pDocument->SetStatusText(0, tr("このﾌｫﾙﾀﾞは登録済みです!"));
         else
             Register(*record);
     }
@@ -68,7 +67,7 @@ void CViewEntry::AddRow(const CSearchFolder& record, int count) {
     item->setIcon(0, FolderIcon());
     item->setText(0, PathToQt(record.path));
     item->setText(1, QString::number(count));
-    item->setText(2, QString::fromUtf8(record.subfolders == 1 ? kYes : kNo));
+    item->setText(2, tr(record.subfolders == 1 ? kYes : kNo));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -89,9 +88,9 @@ void CViewEntry::Register(const CSearchFolder& record) {
 
 void CViewEntry::Browse() {
     QString path;
-    if (!BrowseForFolder(window(), path, QStringLiteral("画像を検索するﾌｫﾙﾀﾞを選択して下さい"))) return;
+    if (!BrowseForFolder(window(), path, tr("画像を検索するﾌｫﾙﾀﾞを選択して下さい"))) return;
     if (!CTessaraDoc::NoFolderHas(m_pDocument->m_folders, PathFromQt(path))) {
-        ShowMessage(window(), path + QStringLiteral("\nこのﾌｫﾙﾀﾞは登録済みです。"));
+        ShowMessage(window(), tr("%1\nこのﾌｫﾙﾀﾞは登録済みです。").arg(path));
         return;
     }
     Register(CSearchFolder{PathFromQt(path), 0});
@@ -110,10 +109,10 @@ void CViewEntry::Unregister() {
 void CViewEntry::ToggleSubfolders() {
     if (Busy()) return;
     if (selectedItems().isEmpty()) {
-        ShowMessage(window(), QStringLiteral("文字列が選択されていません。"));
+        ShowMessage(window(), tr("文字列が選択されていません。"));
         return;
     }
-    const QString yes = QString::fromUtf8(kYes), no = QString::fromUtf8(kNo);
+    const QString yes = tr(kYes), no = tr(kNo);
     for (QTreeWidgetItem* item : selectedItems()) item->setText(2, item->text(2) == yes ? no : yes);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_pDocument->m_folders.clear();
@@ -176,18 +175,18 @@ void CViewEntry::mouseDoubleClickEvent(QMouseEvent* event) {
 void CViewEntry::contextMenuEvent(QContextMenuEvent* event) {
     // The main window runs the entries through its command routing.
     QMenu menu(this);
-    auto add = [&](int id, const char* text) {
-        QAction* a = menu.addAction(QString::fromUtf8(text));
+    auto add = [&](int id, const QString& text) {
+        QAction* a = menu.addAction(text);
         a->setData(id);
         return a;
     };
-    QAction* reg = add(ID_FOLDER_REGISTER, "画像ﾌｧｲﾙを登録(&U)...\tCtrl+T");
-    QAction* unreg = add(ID_FOLDER_UNREGISTER, "登録を削除(&D)\tDel");
-    QAction* toggle = add(ID_FOLDER_TOGGLE_SUB, "ｻﾌﾞﾌｫﾙﾀﾞ検索切り替え(&S)");
+    QAction* reg = add(ID_FOLDER_REGISTER, tr("画像ﾌｧｲﾙを登録(&U)...\tCtrl+T"));
+    QAction* unreg = add(ID_FOLDER_UNREGISTER, tr("登録を削除(&D)\tDel"));
+    QAction* toggle = add(ID_FOLDER_TOGGLE_SUB, tr("ｻﾌﾞﾌｫﾙﾀﾞ検索切り替え(&S)"));
     menu.addSeparator();
-    add(ID_FOLDER_REFRESH, "検索ﾌｫﾙﾀﾞを更新(&R)");
+    add(ID_FOLDER_REFRESH, tr("検索ﾌｫﾙﾀﾞを更新(&R)"));
     menu.addSeparator();
-    add(ID_COMPARE_START, "比較開始(&C)");
+    add(ID_COMPARE_START, tr("比較開始(&C)"));
     if (Busy()) {
         reg->setEnabled(false);
         unreg->setEnabled(false);

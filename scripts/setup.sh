@@ -11,6 +11,8 @@ packages=(
   libsqlite3-dev
   libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libglib2.0-dev
+  # The window's translations: lupdate, lrelease and their CMake functions.
+  qt6-tools-dev qt6-l10n-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   # The command line's trash (GIO).
   libglib2.0-dev

@@ -1,11 +1,13 @@
 // The system settings sheet: one page of basic settings (processor share,
-// JPEG SIMD, shrink-to-fit of the two previews, the signature cache).
+// JPEG SIMD, shrink-to-fit of the two previews, the signature cache, the
+// window's language).
 #pragma once
 
 #include <QDialog>
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 class QTabWidget;
 
@@ -31,12 +33,14 @@ public:
     int m_shrinkSource = 1;
     int m_shrinkCandidate = 1;
     int m_cache = 0;  // keep signatures between runs
+    int m_language = 0;  // 0 Japanese, 1 English
 
     QCheckBox* m_checkMmx = nullptr;            // 1059
     QRadioButton* m_radioCpu[3] = {};           // 1017, 1018, 1019
     QCheckBox* m_checkShrinkSource = nullptr;   // 1144
     QCheckBox* m_checkShrinkCandidate = nullptr;  // 1145
     QCheckBox* m_checkCache = nullptr;
+    QComboBox* m_comboLanguage = nullptr;
 };
 
 class CSysProSeet : public QDialog {

@@ -17,19 +17,19 @@ namespace tessara {
 std::function<int(CDlgFavFolders&)> CDlgFavFolders::s_execHook;
 
 namespace {
-const char kYes[] = "する";
-const char kNo[] = "しない";
-const char kNothingSelected[] = "文字列が選択されていません。";
+const char* const kYes = QT_TRANSLATE_NOOP("tessara::CDlgFavFolders", "する");
+const char* const kNo = QT_TRANSLATE_NOOP("tessara::CDlgFavFolders", "しない");
+const char* const kNothingSelected = QT_TRANSLATE_NOOP("tessara::CDlgFavFolders", "文字列が選択されていません。");
 }  // namespace
 
 CDlgFavFolders::CDlgFavFolders(CTessaraDoc* doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
-    setWindowTitle(QStringLiteral("よく検索するﾌｫﾙﾀﾞの編集"));
+    setWindowTitle(tr("よく検索するﾌｫﾙﾀﾞの編集"));
     auto* layout = new QVBoxLayout(this);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setHeaderLabels({QStringLiteral("よく検索するﾌｫﾙﾀﾞ"), QStringLiteral("ｻﾌﾞﾌｫﾙﾀﾞ検索")});
+    m_list->setHeaderLabels({tr("よく検索するﾌｫﾙﾀﾞ"), tr("ｻﾌﾞﾌｫﾙﾀﾞ検索")});
     m_list->header()->setStretchLastSection(false);
     m_list->setColumnWidth(0, 500);
     m_list->setColumnWidth(1, 100);
@@ -38,9 +38,9 @@ CDlgFavFolders::CDlgFavFolders(CTessaraDoc* doc, QWidget* parent) : QDialog(pare
     layout->addWidget(m_list);
 
     auto* row = new QHBoxLayout;
-    m_buttonAdd = new QPushButton(QStringLiteral("追加"), this);
-    m_buttonDelete = new QPushButton(QStringLiteral("削除"), this);
-    m_buttonToggle = new QPushButton(QStringLiteral("ｻﾌﾞﾌｫﾙﾀﾞ検索切替"), this);
+    m_buttonAdd = new QPushButton(tr("追加"), this);
+    m_buttonDelete = new QPushButton(tr("削除"), this);
+    m_buttonToggle = new QPushButton(tr("ｻﾌﾞﾌｫﾙﾀﾞ検索切替"), this);
     m_buttonOk = new QPushButton(QStringLiteral("OK"), this);
     m_buttonOk->setDefault(true);
     row->addWidget(m_buttonAdd);
@@ -67,23 +67,23 @@ void CDlgFavFolders::Fill() {
         auto* item = new QTreeWidgetItem(m_list);
         item->setIcon(0, icon);
         item->setText(0, PathToQt(f.path));
-        item->setText(1, QString::fromUtf8(f.subfolders == 1 ? kYes : kNo));
+        item->setText(1, tr(f.subfolders == 1 ? kYes : kNo));
     }
     QApplication::restoreOverrideCursor();
 }
 
 void CDlgFavFolders::OnAdd() {
     QString path;
-    if (!BrowseForFolder(this, path, QStringLiteral("ﾌｫﾙﾀﾞ選択"))) return;
+    if (!BrowseForFolder(this, path, tr("ﾌｫﾙﾀﾞ選択"))) return;
     // Compared with the stored favourites, not with the rows.
     if (!CTessaraDoc::NoFolderHas(m_doc->m_favourites, PathFromQt(path))) {
-        ShowMessage(this, QStringLiteral("同じ名前ですでに登録されています。"));
+        ShowMessage(this, tr("同じ名前ですでに登録されています。"));
         return;
     }
     auto* item = new QTreeWidgetItem;
     item->setIcon(0, FolderIcon());
     item->setText(0, path);
-    item->setText(1, QString::fromUtf8(kNo));
+    item->setText(1, tr(kNo));
     m_list->insertTopLevelItem(0, item);
     m_list->clearSelection();
     item->setSelected(true);
@@ -93,7 +93,7 @@ void CDlgFavFolders::OnAdd() {
 void CDlgFavFolders::OnDelete() {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty()) {
-        ShowMessage(this, QString::fromUtf8(kNothingSelected));
+        ShowMessage(this, tr(kNothingSelected));
         return;
     }
     qDeleteAll(selected);
@@ -102,18 +102,18 @@ void CDlgFavFolders::OnDelete() {
 void CDlgFavFolders::OnToggle() {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty()) {
-        ShowMessage(this, QString::fromUtf8(kNothingSelected));
+        ShowMessage(this, tr(kNothingSelected));
         return;
     }
     for (QTreeWidgetItem* item : selected)
-        item->setText(1, QString::fromUtf8(item->text(1) == QString::fromUtf8(kYes) ? kNo : kYes));
+        item->setText(1, tr(item->text(1) == tr(kYes) ? kNo : kYes));
 }
 
 void CDlgFavFolders::OnOK() {
     std::vector<CSearchFolder> rows;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_list->topLevelItem(i);
-        rows.push_back(CSearchFolder{PathFromQt(item->text(0)), item->text(1) == QString::fromUtf8(kYes) ? 1 : 0});
+        rows.push_back(CSearchFolder{PathFromQt(item->text(0)), item->text(1) == tr(kYes) ? 1 : 0});
     }
     if (!m_doc->SaveFavourites(rows)) return;  // nothing changed; the dialog stays open
     accept();

@@ -26,8 +26,8 @@ MessageHook g_messageHook;
 BrowseHook g_browseHook;
 DragHook g_dragHook;
 
-const char kRecycleQuestion[] = "選択されたﾌｧｲﾙをｺﾞﾐ箱に移してよろしいですか？？";
-const char kRecycleFailed[] = "ｺﾞﾐ箱移動に失敗...?";
+const char* const kRecycleQuestion = QT_TRANSLATE_NOOP("ShellOps", "選択されたﾌｧｲﾙをｺﾞﾐ箱に移してよろしいですか？？");
+const char* const kRecycleFailed = QT_TRANSLATE_NOOP("ShellOps", "ｺﾞﾐ箱移動に失敗...?");
 
 }  // namespace
 
@@ -77,13 +77,13 @@ static bool MoveOne(const QString& path) {
 }
 
 int MoveSelectionToRecycleBin(QWidget* owner, const QStringList& paths) {
-    if (ShowMessage(owner, QString::fromUtf8(kRecycleQuestion), MsgButtons::OkCancel) != MsgResult::Ok) return 0;
+    if (ShowMessage(owner, QCoreApplication::translate("ShellOps", kRecycleQuestion), MsgButtons::OkCancel) != MsgResult::Ok) return 0;
     bool ok = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const QString& p : paths) ok = MoveOne(p) && ok;
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        ShowMessage(owner, QString::fromUtf8(kRecycleFailed));
+        ShowMessage(owner, QCoreApplication::translate("ShellOps", kRecycleFailed));
         return 0;
     }
     return 1;
@@ -91,7 +91,7 @@ int MoveSelectionToRecycleBin(QWidget* owner, const QStringList& paths) {
 
 int MoveFileToRecycleBin(QWidget* owner, const QString& path) {
     if (!MoveOne(path)) {
-        ShowMessage(owner, QString::fromUtf8(kRecycleFailed));
+        ShowMessage(owner, QCoreApplication::translate("ShellOps", kRecycleFailed));
         return 0;
     }
     return 1;

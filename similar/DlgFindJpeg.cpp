@@ -33,17 +33,18 @@ namespace tessara {
 namespace {
 
 constexpr int kListTop = 160;
-const char kNoFilesText[] =
-    "検索するﾌｧｲﾙが見あたりません。検索するﾌｫﾙﾀﾞを登録して検索設定を見直して下さい。";
-const char kNoSelectionText[] = "ﾌｧｲﾙが選択されていません。";
-const char kNoReferenceText[] = "検索対象となるﾌｧｲﾙが選択されていません";
-const char kReferenceUnreadable[] = "基準となる画像を読み込めませんでした。";
+const char* const kNoFilesText = QT_TRANSLATE_NOOP(
+    "tessara::CDlgFindJpeg", "検索するﾌｧｲﾙが見あたりません。検索するﾌｫﾙﾀﾞを登録して検索設定を見直して下さい。");
+const char* const kNoSelectionText = QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "ﾌｧｲﾙが選択されていません。");
+const char* const kNoReferenceText = QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "検索対象となるﾌｧｲﾙが選択されていません");
+const char* const kReferenceUnreadable = QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "基準となる画像を読み込めませんでした。");
 
 
 QTreeWidget* MakeInfoList(QWidget* parent) {
     auto* list = new QTreeWidget(parent);
     list->setColumnCount(2);
-    list->setHeaderLabels({QStringLiteral("項目名"), QStringLiteral("情報")});
+    list->setHeaderLabels({QCoreApplication::translate("tessara::CDlgFindJpeg", "項目名"),
+                           QCoreApplication::translate("tessara::CDlgFindJpeg", "情報")});
     list->setColumnWidth(0, 75);
     list->setColumnWidth(1, 160);
     list->setRootIsDecorated(false);
@@ -61,24 +62,24 @@ CDlgFindJpeg::CDlgFindJpeg(CTessaraDoc* doc, QWidget* view, QWidget* parent)
       m_target(this, [this](unsigned m, void* w, void* l) { return OnWorkerMessage(m, w, l); }),
       m_thumbnailer(doc->m_imageTool) {
     setObjectName(QStringLiteral("dlgFindJpeg"));
-    setWindowTitle(QStringLiteral("候補画像からの検索ｳｨﾝﾄﾞｩ"));
+    setWindowTitle(tr("候補画像からの検索ｳｨﾝﾄﾞｩ"));
     setModal(false);
     setSizeGripEnabled(false);
 
-    auto button = [this](const char* text, int x, const char* name) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto button = [this](const QString& text, int x, const char* name) {
+        auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromUtf8(name));
         b->setAutoDefault(false);
         b->setGeometry(ToolX(x), ToolY(7), ToolX(50), ToolY(14));
         return b;
     };
-    m_startButton = button("検索開始", 7, "startButton");
-    m_showButton = button("画像を表示", 62, "showButton");
-    m_clearButton = button("ﾘｽﾄ消去", 117, "clearButton");
-    m_trashButton = button("ｺﾞﾐ箱に移動", 173, "trashButton");
-    m_viewButton = button("表示切替", 229, "viewButton");
-    m_settingsButton = button("設定", 285, "settingsButton");
-    m_closeButton = button("閉じる", 340, "closeButton");
+    m_startButton = button(tr("検索開始"), 7, "startButton");
+    m_showButton = button(tr("画像を表示"), 62, "showButton");
+    m_clearButton = button(tr("ﾘｽﾄ消去"), 117, "clearButton");
+    m_trashButton = button(tr("ｺﾞﾐ箱に移動"), 173, "trashButton");
+    m_viewButton = button(tr("表示切替"), 229, "viewButton");
+    m_settingsButton = button(tr("設定"), 285, "settingsButton");
+    m_closeButton = button(tr("閉じる"), 340, "closeButton");
     m_showButton->setDefault(true);
     m_buildLabel = new QLabel(this);
     m_buildLabel->setGeometry(ToolX(395), ToolY(7), ToolX(72), ToolY(14));
@@ -90,15 +91,15 @@ CDlgFindJpeg::CDlgFindJpeg(CTessaraDoc* doc, QWidget* view, QWidget* parent)
     m_rightInfo->setObjectName(QStringLiteral("rightInfo"));
     m_rightInfo->setGeometry(ToolX(298), ToolY(26), ToolX(147), ToolY(78));
 
-    m_list = new CToolResultList({QStringLiteral("名前"), QStringLiteral("ｻｲｽﾞ"), QStringLiteral("更新日時"),
-                                  QStringLiteral("一致率(%)")},
+    m_list = new CToolResultList({tr("名前"), tr("ｻｲｽﾞ"), tr("更新日時"),
+                                  tr("一致率(%)")},
                                  {280, 80, 150, 80}, this);
     m_list->setObjectName(QStringLiteral("resultList"));
 
     m_viewMenu = new QMenu(this);
-    const char* const modeTexts[] = {"大きいｱｲｺﾝ(&G)", "小さいｱｲｺﾝ(&M)", "一覧(&L)", "詳細(&D)", "縮小版(&H)"};
+    const char* const modeTexts[] = {QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "大きいｱｲｺﾝ(&G)"), QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "小さいｱｲｺﾝ(&M)"), QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "一覧(&L)"), QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "詳細(&D)"), QT_TRANSLATE_NOOP("tessara::CDlgFindJpeg", "縮小版(&H)")};
     for (int m = 0; m < 5; ++m) {
-        QAction* a = m_viewMenu->addAction(QString::fromUtf8(modeTexts[m]));
+        QAction* a = m_viewMenu->addAction(tr(modeTexts[m]));
         a->setCheckable(true);
         a->setData(32819 + m);
         connect(a, &QAction::triggered, this, [this, m] { ApplyViewMode(m, true); });
@@ -189,13 +190,13 @@ void CDlgFindJpeg::OnStartSearch() {
     OnClearList();
     CMatchEngine& engine = m_doc->m_engine;
     if (engine.m_referencePath.empty()) {
-        ShowMessage(this, QString::fromUtf8(kNoReferenceText));
+        ShowMessage(this, tr(kNoReferenceText));
         return;
     }
     m_doc->ClearInputFiles(engine.m_referencePath);
     for (const CSearchFolder& f : m_doc->m_folders) m_doc->AddFolderFiles(f);
     if (engine.m_inputFiles.empty()) {
-        ShowMessage(this, QString::fromUtf8(kNoFilesText));
+        ShowMessage(this, tr(kNoFilesText));
         return;
     }
     m_images.clear();
@@ -214,7 +215,7 @@ void CDlgFindJpeg::OnStartSearch() {
     m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
     m_progress->show();
     m_progress->EnableStop(true);
-    m_progress->m_top = QStringLiteral("ﾃﾞｨｽｸ探索中");
+    m_progress->m_top = tr("ﾃﾞｨｽｸ探索中");
     m_progress->UpdateData();
 
     engine.m_hTarget = &m_target;
@@ -294,7 +295,7 @@ void CDlgFindJpeg::BuildResults() {
         // those of another picture.
         // The worker waits in this send: the message comes after it returned.
         m_resultsReady = 1;
-        const QString text = QString::fromUtf8(kReferenceUnreadable) + QStringLiteral("\n") + PathToQt(ref);
+        const QString text = tr(kReferenceUnreadable) + QStringLiteral("\n") + PathToQt(ref);
         QTimer::singleShot(0, this, [this, text] { ShowMessage(this, text); });
         return;
     }
@@ -319,7 +320,7 @@ void CDlgFindJpeg::BuildResults() {
         m_resultsReady = 1;
         return;
     }
-    m_buildLabel->setText(QStringLiteral("作成中 0/%1").arg(m_pending.size()));
+    m_buildLabel->setText(tr("作成中 0/%1").arg(m_pending.size()));
     m_buildTimer.start();
 }
 
@@ -367,7 +368,7 @@ void CDlgFindJpeg::BuildSome() {
         if (clock.elapsed() >= 30) break;
     }
     if (m_pendingNext < m_pending.size()) {
-        m_buildLabel->setText(QStringLiteral("作成中 %1/%2").arg(m_pendingNext).arg(m_pending.size()));
+        m_buildLabel->setText(tr("作成中 %1/%2").arg(m_pendingNext).arg(m_pending.size()));
         return;
     }
     m_buildTimer.stop();
@@ -387,7 +388,7 @@ void CDlgFindJpeg::FinishBuild() {
 void CDlgFindJpeg::OnShowImage() {
     const QStringList paths = m_list->SelectedPaths();
     if (paths.isEmpty()) {
-        ShowMessage(this, QString::fromUtf8(kNoSelectionText));
+        ShowMessage(this, tr(kNoSelectionText));
         return;
     }
     OpenWithShell(paths.front());

@@ -35,7 +35,7 @@ CDlgFindProgress::CDlgFindProgress(QWidget* owner, std::function<void(int, int)>
     maker->setGeometry(ToolX(110), ToolY(104), ToolX(60), ToolY(10));
     auto* bar = new QProgressBar(this);
     bar->setGeometry(ToolX(7), ToolY(88), ToolX(272), ToolY(10));
-    auto* stop = new QPushButton(QStringLiteral("中止"), this);
+    auto* stop = new QPushButton(tr("中止"), this);
     stop->setObjectName(QStringLiteral("stopButton"));
     stop->setGeometry(ToolX(229), ToolY(104), ToolX(50), ToolY(14));
     SetControls(top, second, third, percent, bar, stop);

@@ -1,6 +1,8 @@
 #include "similar/ToolWindows.h"
 
+#include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 
 #include "exif/DlgExif.h"
 #include "exif/DlgExifProgress.h"
@@ -63,6 +65,27 @@ void RestoreToolWindowRect(QWidget* window, const char* key) {
     window->setGeometry(r.left, r.top, w, h);
 }
 
+namespace {
+
+// The host's own descriptions and those of the form "PNGファイル" in the
+// window's language; any other as the plug-in gives it.
+QString FilterDescription(const QString& description) {
+    static const char* const known[] = {QT_TRANSLATE_NOOP("ToolWindows", "全てのﾌｧｲﾙ"),
+                                        QT_TRANSLATE_NOOP("ToolWindows", "JPEGﾌｧｲﾙ"),
+                                        QT_TRANSLATE_NOOP("ToolWindows", "全ての読込可能画像")};
+    for (const char* k : known)
+        if (description == QString::fromUtf8(k)) return QCoreApplication::translate("ToolWindows", k);
+    for (const QString& suffix : {QStringLiteral("ファイル"), QStringLiteral("ﾌｧｲﾙ")}) {
+        const QString format = description.chopped(std::min(suffix.size(), description.size()));
+        if (description.endsWith(suffix) && !format.isEmpty() &&
+            std::all_of(format.begin(), format.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            return QCoreApplication::translate("ToolWindows", "%1ファイル").arg(format);
+    }
+    return description;
+}
+
+}  // namespace
+
 QStringList ToQtFilters(const std::string& filter) {
     QStringList out;
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
@@ -74,6 +97,7 @@ QStringList ToQtFilters(const std::string& filter) {
             const int open = description.lastIndexOf(QLatin1Char('('));
             if (open > 0) description = description.left(open).trimmed();
         }
+        description = FilterDescription(description);
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         out << description + QStringLiteral(" (") + patterns + QStringLiteral(")");

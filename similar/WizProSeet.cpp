@@ -1,5 +1,6 @@
 #include "similar/WizProSeet.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,7 +32,11 @@ WizardDialogHook& DialogHook() {
 }
 
 const QString kSettings = QStringLiteral("Settings");
-const QString kPxlFilter[] = {QStringLiteral("pxlﾌｧｲﾙ(*.pxl)"), QStringLiteral("全ﾌｧｲﾙ(*.*)")};
+// The file list dialogs' filters.
+QStringList PxlFilters() {
+    return {QCoreApplication::translate("tessara::CDlgWizAlike", "pxlﾌｧｲﾙ(*.pxl)"),
+            QCoreApplication::translate("tessara::CDlgWizAlike", "全ﾌｧｲﾙ(*.*)")};
+}
 
 QString FileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -90,17 +95,17 @@ void SetWizardDialogHook(WizardDialogHook hook) { DialogHook() = std::move(hook)
 
 CDlgWizStart::CDlgWizStart(QWidget* parent) : QWizardPage(parent) {
     setObjectName(QStringLiteral("wizStart"));
-    setTitle(QStringLiteral("ｳｨｻﾞｰﾄﾞの開始"));
+    setTitle(tr("ｳｨｻﾞｰﾄﾞの開始"));
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon().pixmap(32, 32));
     icon->setGeometry(ToolX(14), ToolY(14), 32, 32);
-    QLabel* title = Text(this, QStringLiteral("Pictavo　画像検索ｳｨｻﾞｰﾄﾞ"), 45, 16, 300, 14);
+    QLabel* title = Text(this, tr("Pictavo　画像検索ｳｨｻﾞｰﾄﾞ"), 45, 16, 300, 14);
     QFont f = title->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.3);
     title->setFont(f);
-    Text(this, QStringLiteral("１枚の目安となる画像を基準として、似た画像を検索します。"), 45, 50, 340, 14);
-    Text(this, QStringLiteral("現在の検索ﾌｫﾙﾀﾞ内を検索します。"), 45, 70, 340, 14);
+    Text(this, tr("１枚の目安となる画像を基準として、似た画像を検索します。"), 45, 50, 340, 14);
+    Text(this, tr("現在の検索ﾌｫﾙﾀﾞ内を検索します。"), 45, 70, 340, 14);
     setMinimumSize(ToolX(407), ToolY(277));
 }
 
@@ -108,7 +113,7 @@ CDlgWizStart::CDlgWizStart(QWidget* parent) : QWizardPage(parent) {
 
 CDlgWizEnd::CDlgWizEnd(QWidget* parent) : QWizardPage(parent) {
     setObjectName(QStringLiteral("wizEnd"));
-    setTitle(QStringLiteral("検索開始"));
+    setTitle(tr("検索開始"));
     setFinalPage(true);
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon().pixmap(32, 32));
@@ -118,7 +123,7 @@ CDlgWizEnd::CDlgWizEnd(QWidget* parent) : QWizardPage(parent) {
     f.setBold(true);
     name->setFont(f);
     Text(this,
-         QStringLiteral("検索設定が完了しました。\n完了を押すと検索ﾀﾞｲｱﾛｸﾞが表示されます。\n\n"
+         tr("検索設定が完了しました。\n完了を押すと検索ﾀﾞｲｱﾛｸﾞが表示されます。\n\n"
                         "「完了」ﾎﾞﾀﾝを押して下さい。"),
          45, 45, 340, 60);
     setMinimumSize(ToolX(407), ToolY(277));
@@ -128,7 +133,7 @@ CDlgWizEnd::CDlgWizEnd(QWidget* parent) : QWizardPage(parent) {
 
 CDlgWizAlike::CDlgWizAlike(CTessaraDoc* doc, QWidget* parent) : QWizardPage(parent), m_doc(doc) {
     setObjectName(QStringLiteral("wizAlike"));
-    setTitle(QStringLiteral("ﾌｧｲﾙを選択"));
+    setTitle(tr("ﾌｧｲﾙを選択"));
     setMinimumSize(ToolX(407), ToolY(277));
 
     m_list = new QTreeWidget(this);
@@ -137,21 +142,21 @@ CDlgWizAlike::CDlgWizAlike(CTessaraDoc* doc, QWidget* parent) : QWizardPage(pare
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setColumnCount(1);
-    m_list->setHeaderLabels({QStringLiteral("検索対象ﾌｧｲﾙ")});
+    m_list->setHeaderLabels({tr("検索対象ﾌｧｲﾙ")});
     m_list->setColumnWidth(0, 160);
 
-    auto button = [this](const char* text, int x, int y, const char* name) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto button = [this](const QString& text, int x, int y, const char* name) {
+        auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromUtf8(name));
         b->setAutoDefault(false);
         b->setGeometry(ToolX(x), ToolY(y), ToolX(54), ToolY(16));
         return b;
     };
-    QPushButton* add = button("追加", 7, 230, "addButton");
-    QPushButton* del = button("削除", 65, 230, "deleteButton");
-    QPushButton* save = button("ﾘｽﾄ保存", 7, 254, "saveListButton");
-    QPushButton* load = button("ﾘｽﾄ読み込み", 65, 254, "loadListButton");
-    auto* label = new QLabel(QStringLiteral("選択ﾌｧｲﾙ"), this);
+    QPushButton* add = button(tr("追加"), 7, 230, "addButton");
+    QPushButton* del = button(tr("削除"), 65, 230, "deleteButton");
+    QPushButton* save = button(tr("ﾘｽﾄ保存"), 7, 254, "saveListButton");
+    QPushButton* load = button(tr("ﾘｽﾄ読み込み"), 65, 254, "loadListButton");
+    auto* label = new QLabel(tr("選択ﾌｧｲﾙ"), this);
     label->setGeometry(ToolX(125), ToolY(10), ToolX(34), ToolY(10));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("selectedFile"));
@@ -204,14 +209,14 @@ void CDlgWizAlike::LoadFileList(const std::string& path) {
             m_paths.push_back(p);
             AppendRow(FileNameOf(p));
         } else {
-            ShowMessage(this, PathToQt(p) + QStringLiteral("は見つかりません"));
+            ShowMessage(this, tr("%1は見つかりません").arg(PathToQt(p)));
         }
     }
 }
 
 void CDlgWizAlike::OnLoadList() {
-    const QStringList chosen = AskFiles(nullptr, kWizLoadList, QStringLiteral("Pictavoﾌｧｲﾙﾘｽﾄ保存ﾌｧｲﾙを選択"),
-                                        {kPxlFilter[0], kPxlFilter[1]}, 1);
+    const QStringList chosen = AskFiles(nullptr, kWizLoadList, tr("Pictavoﾌｧｲﾙﾘｽﾄ保存ﾌｧｲﾙを選択"),
+                                        PxlFilters(), 1);
     if (chosen.isEmpty()) return;
     LoadFileList(PathFromQt(chosen.front()));
     Profile::WriteProfileString(kSettings, QStringLiteral("filelist"), chosen.front());
@@ -219,23 +224,23 @@ void CDlgWizAlike::OnLoadList() {
 
 void CDlgWizAlike::SaveFileList() {
     const QStringList chosen =
-        AskFiles(nullptr, kWizSaveList, QStringLiteral("保存ﾌｧｲﾙを選択"), {kPxlFilter[0], kPxlFilter[1]}, 1);
+        AskFiles(nullptr, kWizSaveList, tr("保存ﾌｧｲﾙを選択"), PxlFilters(), 1);
     if (chosen.isEmpty()) return;
     if (SavePxl(PathFromQt(chosen.front()), m_paths) != kArchiveOk)
-        ShowMessage(this, chosen.front() + QStringLiteral("に保存できませんでした"));
+        ShowMessage(this, tr("%1に保存できませんでした").arg(chosen.front()));
 }
 
 void CDlgWizAlike::OnAdd() {
     const QStringList filters = ToQtFilters(m_doc->m_imageTool.Host().BuildFilter());
     const QStringList chosen =
-        AskFiles(window(), kWizAddFiles, QStringLiteral("登録するﾌｧｲﾙを選択"), filters, 2);
+        AskFiles(window(), kWizAddFiles, tr("登録するﾌｧｲﾙを選択"), filters, 2);
     for (const QString& q : chosen) {
         const std::string path = PathFromQt(q);
         if (IsNewPath(path)) {
             m_paths.push_back(path);
             AppendRow(FileNameOf(path));
         } else {
-            ShowMessage(this, q + QStringLiteral("は登録済みです"));
+            ShowMessage(this, tr("%1は登録済みです").arg(q));
         }
     }
 }
@@ -300,7 +305,7 @@ void CDlgWizAlike::paintEvent(QPaintEvent* event) {
 
 bool CDlgWizAlike::validatePage() {
     if (m_selectedFile.isEmpty()) {
-        ShowMessage(this, QStringLiteral("検索対象となるﾌｧｲﾙが選択されていません"));
+        ShowMessage(this, tr("検索対象となるﾌｧｲﾙが選択されていません"));
         return false;
     }
     const std::string path = PathFromQt(m_selectedFile);
@@ -314,14 +319,14 @@ bool CDlgWizAlike::validatePage() {
 
 CWizProSeet::CWizProSeet(CTessaraDoc* doc, QWidget* parent) : QWizard(parent), m_doc(doc) {
     setObjectName(QStringLiteral("wizProSeet"));
-    setWindowTitle(QStringLiteral("ｳｨｻﾞｰﾄﾞの開始"));
+    setWindowTitle(tr("ｳｨｻﾞｰﾄﾞの開始"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     setOption(QWizard::HaveHelpButton, false);
-    setButtonText(QWizard::BackButton, QStringLiteral("< 戻る(&B)"));
-    setButtonText(QWizard::NextButton, QStringLiteral("次へ(&N) >"));
-    setButtonText(QWizard::FinishButton, QStringLiteral("完了"));
-    setButtonText(QWizard::CancelButton, QStringLiteral("ｷｬﾝｾﾙ"));
+    setButtonText(QWizard::BackButton, tr("< 戻る(&B)"));
+    setButtonText(QWizard::NextButton, tr("次へ(&N) >"));
+    setButtonText(QWizard::FinishButton, tr("完了"));
+    setButtonText(QWizard::CancelButton, tr("ｷｬﾝｾﾙ"));
     m_start = new CDlgWizStart;
     m_alike = new CDlgWizAlike(doc);
     m_end = new CDlgWizEnd;

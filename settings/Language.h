@@ -1,0 +1,17 @@
+// The window's language: Japanese unless the profile says "en" (value
+// "language" in section "Settings"). Read once at start; a change applies
+// at the next start.
+#pragma once
+
+#include <QString>
+
+namespace tessara {
+
+// "ja" or "en".
+QString DisplayLanguage();
+// Installs the program's and Qt's translations for a language ("ja" or
+// "en") on the application, replacing those of an earlier call. False when
+// a translation file could not be loaded; the texts of the sources stay.
+bool InstallTranslators(const QString& language);
+
+}  // namespace tessara
