@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "settings/Profile.h"
@@ -26,8 +27,13 @@ bool InstallTranslators(const QString& language) {
             *t = nullptr;
         }
     }
+    const bool english = language == QLatin1String("en");
+    const QLocale system = QLocale::system();
+    if (!english) QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    else if (system.language() == QLocale::Japanese) QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    else QLocale::setDefault(system);
     bool ok = true;
-    if (language == QLatin1String("en")) {
+    if (english) {
         program = new QTranslator;
         ok = program->load(QStringLiteral(":/i18n/tessara_en.qm"));
         if (ok) QCoreApplication::installTranslator(program);

@@ -759,7 +759,7 @@ Home Page</translation>
     </message>
     <message>
         <source>選択ﾌｧｲﾙ</source>
-        <translation>Chosen files</translation>
+        <translation>File</translation>
     </message>
     <message>
         <source>%1は見つかりません</source>

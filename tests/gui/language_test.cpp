@@ -159,14 +159,16 @@ private slots:
         QCOMPARE(again.windowTitle(), QString("設定"));
     }
 
-    void qtButtonsFollowTheLanguage() {
+    void qtTextsAndDatesFollowTheLanguage() {
         QVERIFY(InstallTranslators(QStringLiteral("ja")));
+        QCOMPARE(QLocale().language(), QLocale::Japanese);
         QDialogButtonBox ja(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
         QVERIFY(HasJapanese(ja.button(QDialogButtonBox::Cancel)->text()));
         QVERIFY(InstallTranslators(QStringLiteral("en")));
         QDialogButtonBox en(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
         QCOMPARE(en.button(QDialogButtonBox::Cancel)->text(), QString("Cancel"));
         QCOMPARE(en.button(QDialogButtonBox::Yes)->text(), QString("&Yes"));
+        QVERIFY(QLocale().language() != QLocale::Japanese);
     }
 
     void englishWindowsHaveNoJapanese() {
