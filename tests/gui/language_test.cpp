@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QWizard>
 
 #include "GuiTestSupport.h"
@@ -25,6 +26,10 @@
 #include "exif/DlgExif.h"
 #include "exif/DlgExifProgress.h"
 #include "panes/DlgCompareProgress.h"
+#include "panes/NameView.h"
+#include "panes/PreviewViews.h"
+#include "panes/ResultView.h"
+#include "panes/ViewEntry.h"
 #include "panes/RunProgress.h"
 #include "settings/Language.h"
 #include "settings/SysProSeet.h"
@@ -101,6 +106,25 @@ public:
         }
     }
 };
+
+// Walks the menu that open() runs, then closes it.
+void WalkContextMenu(TextWalk& walk, const QString& where, const std::function<void()>& open) {
+    int seen = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++seen;
+            walk.Actions(where, menu->actions());
+            menu->close();
+        }
+    });
+    open();
+    QCOMPARE(seen, 1);
+}
+
+void SendContextMenu(QWidget* w) {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &event);
+}
 
 }  // namespace
 
@@ -185,6 +209,17 @@ private slots:
         walk.Widget(&frame);
         for (int i = 0; i < 5; ++i) walk.Add("status part", frame.StatusText(i));
         QCOMPARE(frame.menuBar()->actions().first()->text(), QString("&File"));
+        for (QWidget* w : {static_cast<QWidget*>(frame.findChild<CViewEntry*>()),
+                           static_cast<QWidget*>(frame.findChild<CTessaraView*>()),
+                           static_cast<QWidget*>(frame.findChild<CSecondView*>())}) {
+            QVERIFY(w);
+            WalkContextMenu(walk, w->metaObject()->className(), [w] { SendContextMenu(w); });
+        }
+        CNameView* names = frame.findChild<CNameView*>();
+        CResultView* results = frame.findChild<CResultView*>();
+        QVERIFY(names && results);
+        WalkContextMenu(walk, "source list", [names] { names->OnContextMenu(names->mapToGlobal(QPoint(5, 5))); });
+        WalkContextMenu(walk, "candidate list", [results] { results->OnContextMenu(results->mapToGlobal(QPoint(5, 5))); });
         QCOMPARE(frame.Action(ID_COMPARE_START)->toolTip(), QString("Start Comparing"));
 
         CSysProSeet settings(&doc, &frame);
