@@ -719,6 +719,10 @@ Home Page</translation>
         <translation>Takes effect at the next start</translation>
     </message>
     <message>
+        <source>画像の特徴を保存して次の比較を速くする</source>
+        <translation>Keep image features to speed up the next comparison</translation>
+    </message>
+    <message>
         <source>ﾊﾟｿｺﾝの能力を全て使う</source>
         <translation>Use all of it</translation>
     </message>
