@@ -187,7 +187,8 @@ TEST(DaskDriver, PrintsWhatCompareDoes) {
     WritePictures(images, 8);
     const std::string driver = TESSARA_DASK " compare --local 2 --block 7 ";
     for (const std::string& options : {std::string("-r"), std::string("-r --threshold 0 --format json --no-cache"),
-                                       std::string("-r -0 --threshold 90 --shape"), std::string("--filter ext:none --format json")}) {
+                                       std::string("-r -0 --threshold 90 --shape"), std::string("--filter ext:none --format json"),
+                                       std::string("-r --exclude '*_1.jpg' --exclude=sub")}) {
         Result expected = Shell(Cli() + " compare " + options + " " + images.Path(), scratch);
         ASSERT_EQ(expected.code, 0) << expected.err;
         Result got = Shell(driver + options + " " + images.Path(), scratch);
