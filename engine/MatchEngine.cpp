@@ -291,12 +291,17 @@ long CMatchEngine::Send(unsigned message, void* wParam, void* lParam) {
     return m_hTarget ? m_hTarget->Send(message, wParam, lParam) : 0;
 }
 
+// The run's last message waits for the receiver; the others need no reply
+// and go by value.
 void CMatchEngine::SendStatus(int status, std::string& text) {
     m_status = status;
-    Send(kMsgWorkerStatus, &text, &m_status);
+    if (status == kStatusFinished || status == kStatusCancelled) Send(kMsgWorkerStatus, &text, &m_status);
+    else if (m_hTarget) m_hTarget->Post(kMsgWorkerStatus, text, m_status);
 }
 
-void CMatchEngine::SendProgress(std::string& text) { Send(kMsgWorkerProgress, &m_progress, &text); }
+void CMatchEngine::SendProgress(std::string& text) {
+    if (m_hTarget) m_hTarget->Post(kMsgWorkerProgress, text, m_progress);
+}
 
 // Writes what the run's files left for the cache on a thread of its own;
 // Finish (or the destructor, when the run is given up) waits for it.
@@ -423,7 +428,9 @@ bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
         }
         pipeline.Release(k);
     }
-    return true;
+    // A cancel given while the receiver was still showing earlier files counts.
+    if (m_hTarget) m_hTarget->Flush();
+    return m_cancel.load() != 1;
 }
 
 void CMatchEngine::ComparePairs(std::string& text) {

@@ -120,11 +120,13 @@ long CNameView::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
     switch (message) {
     case kMsgWorkerStatus: {
         const QString text = wParam ? PathToQt(*static_cast<const std::string*>(wParam)) : QString();
-        switch (engine.m_status) {
+        // The status as sent: the worker may have moved on since.
+        const int status = lParam ? *static_cast<const int*>(lParam) : 0;
+        switch (status) {
         case kStatusFileFolder:
         case kStatusFileName:
         case kStatusComparing:
-            if (m_pProgress) m_pProgress->ShowStatus(engine.m_status, text);
+            if (m_pProgress) m_pProgress->ShowStatus(status, text);
             break;
         case kStatusFinished:
             doc->WorkerFinished();
@@ -144,7 +146,10 @@ long CNameView::OnWorkerMessage(unsigned message, void* wParam, void* lParam) {
         if (doc->m_pWorker && m_pProgress) m_pProgress->ShowProgress(wParam ? *static_cast<const int*>(wParam) : 0);
         break;
     case kMsgCancelRun:
-        if (lParam && *static_cast<const int*>(lParam) == 0) engine.m_cancel = 1;
+        if (lParam && *static_cast<const int*>(lParam) == 0) {
+            engine.m_cancel = 1;
+            m_target->DropQueued();  // the files after the cancel are not shown
+        }
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tessara {
 
@@ -21,6 +22,19 @@ class MessageTarget {
 public:
     virtual ~MessageTarget() = default;
     virtual long Send(unsigned message, void* wParam, void* lParam) = 0;
+
+    // A status or progress message whose reply the sender does not need, its
+    // text and number by value. The receiver handles it in order with every
+    // other message, with wParam and lParam laid out as for Send, but may do
+    // so after Post has returned, from copies. This one sends at once.
+    virtual void Post(unsigned message, const std::string& text, int value) {
+        std::string t = text;
+        int v = value;
+        if (message == kMsgWorkerProgress) Send(message, &v, &t);
+        else Send(message, &t, &v);
+    }
+    // Returns once every message posted before has been handled.
+    virtual void Flush() {}
 };
 
 }  // namespace tessara

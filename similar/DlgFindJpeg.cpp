@@ -238,11 +238,13 @@ long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam)
     CMatchEngine& engine = m_doc->m_engine;
     if (message == kMsgWorkerStatus) {
         const QString text = wParam ? PathToQt(*static_cast<std::string*>(wParam)) : QString();
-        switch (engine.m_status) {
+        // The status as sent: the worker may have moved on since.
+        const int status = lParam ? *static_cast<const int*>(lParam) : 0;
+        switch (status) {
         case kStatusFileFolder:
         case kStatusFileName:
         case kStatusComparing:
-            if (m_progress) m_progress->ShowStatus(engine.m_status, text);
+            if (m_progress) m_progress->ShowStatus(status, text);
             break;
         case kStatusCancelled:
             EndRun();
@@ -258,7 +260,10 @@ long CDlgFindJpeg::OnWorkerMessage(unsigned message, void* wParam, void* lParam)
     } else if (message == kMsgWorkerProgress) {
         if (m_doc->m_pWorker && m_progress) m_progress->ShowProgress(wParam ? *static_cast<int*>(wParam) : 0);
     } else if (message == kMsgCancelRun) {
-        if (lParam && *static_cast<int*>(lParam) == 0) engine.m_cancel = 1;
+        if (lParam && *static_cast<int*>(lParam) == 0) {
+            engine.m_cancel = 1;
+            m_target.DropQueued();  // the files after the cancel are not shown
+        }
     }
     return 0;
 }

@@ -305,6 +305,96 @@ private slots:
         QVERIFY(!doc.m_pWorker);
     }
 
+    // Posts from a worker reach the handler in order, laid out as sends and
+    // from copies taken at the post; a send made while they are being handled
+    // is handled after all of them.
+    void postsKeepTheirOrderAndValues() {
+        test::Watchdog watchdog("posted messages");
+        QObject receiver;
+        std::vector<std::pair<int, std::string>> seen;
+        std::atomic<bool> sending{false};
+        std::atomic<int> handled{0};
+        CQtMessageTarget target(&receiver, [&](unsigned message, void* w, void* l) -> long {
+            ++handled;
+            if (message == kMsgWorkerProgress) seen.emplace_back(*static_cast<int*>(w), *static_cast<std::string*>(l));
+            else seen.emplace_back(-*static_cast<int*>(l), *static_cast<std::string*>(w));
+            // The first batch is still being handled when the send comes.
+            if (seen.size() == 1)
+                while (!sending) std::this_thread::yield();
+            return 7;
+        });
+        const int posts = 1000;
+        std::atomic<long> result{0};
+        std::thread worker([&] {
+            std::string text;
+            target.Post(kMsgWorkerStatus, "0", 0);
+            // Queued behind the batch of the first one.
+            while (handled == 0) std::this_thread::yield();
+            for (int i = 1; i < posts; ++i) {
+                text = std::to_string(i);
+                target.Post(i % 2 ? kMsgWorkerProgress : kMsgWorkerStatus, text, i);
+            }
+            text = "end";
+            int status = 200;
+            sending = true;
+            result = target.Send(kMsgWorkerStatus, &text, &status);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(result.load() != 0, 10000);
+        worker.join();
+        QCOMPARE(result.load(), 7L);
+        QCOMPARE(seen.size(), std::size_t(posts) + 1);
+        for (int i = 0; i < posts; ++i) {
+            const std::pair<int, std::string> expected{i % 2 ? i : -i, std::to_string(i)};
+            if (seen[std::size_t(i)] != expected) QFAIL(qPrintable(QString("post %1 out of place").arg(i)));
+        }
+        QCOMPARE(seen.back(), (std::pair<int, std::string>{-200, "end"}));
+    }
+
+    // A cancel from the handler drops what is queued behind it; a flush
+    // returns once the queue is handled; a closed target drops its queue and
+    // releases a poster waiting for room.
+    void droppedAndClosedQueues() {
+        test::Watchdog watchdog("dropped queues");
+        QObject receiver;
+        std::vector<int> seen;
+        CQtMessageTarget* self = nullptr;
+        CQtMessageTarget target(&receiver, [&](unsigned, void*, void* l) -> long {
+            seen.push_back(*static_cast<int*>(l));
+            if (seen.back() == 1) self->DropQueued();
+            return 0;
+        });
+        self = &target;
+        std::thread worker([&] {
+            for (int i = 0; i < 5; ++i) target.Post(kMsgWorkerStatus, "", i);
+        });
+        worker.join();  // all five queued before any is handled
+        std::atomic<bool> flushed{false};
+        std::thread flusher([&] {
+            target.Flush();
+            flushed = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QVERIFY(!flushed.load());  // nothing handled yet
+        QTRY_VERIFY(flushed.load());
+        flusher.join();
+        QCOMPARE(seen, (std::vector<int>{0, 1}));
+        std::thread later([&] { target.Post(kMsgWorkerStatus, "", 9); });
+        later.join();
+        QTRY_COMPARE(seen, (std::vector<int>{0, 1, 9}));
+
+        std::atomic<bool> over{false};
+        std::thread full([&] {
+            for (std::size_t i = 0; i <= CQtMessageTarget::kMaxQueued; ++i) target.Post(kMsgWorkerStatus, "", 5);
+            over = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // no event loop: the poster waits for room
+        QVERIFY(!over.load());
+        target.Close();
+        full.join();
+        QCoreApplication::processEvents();
+        QCOMPARE(seen, (std::vector<int>{0, 1, 9}));
+    }
+
     // A closed target releases a send waiting for it and refuses later ones;
     // the handler does not run for them.
     void closedTargetReleasesTheSender() {
