@@ -1,5 +1,6 @@
 #include "engine/ThumbnailStore.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -78,14 +79,18 @@ ThumbnailStore::Encoded ThumbnailStore::EncodeCell(const PixelImage& cell, int x
 }
 
 bool ThumbnailStore::Decode(const Encoded& encoded, PixelImage& cell) {
-    if (encoded.size() < 2) return false;
+    return DecodeBytes(encoded.data(), encoded.size(), cell);
+}
+
+bool ThumbnailStore::DecodeBytes(const std::uint8_t* encoded, std::size_t size, PixelImage& cell) {
+    if (size < 2) return false;
     if (cell.data == nullptr || cell.width != kThumbSize || cell.height != kThumbSize || cell.lockedInfo)
         cell.Allocate(kThumbSize, kThumbSize, 0);
     DrawThumbnailFrame(cell);
     const int xoff = encoded[0], yoff = encoded[1];
     const int tw = 113 - 2 * xoff, th = 113 - 2 * yoff;
-    if (tw <= 0 || th <= 0) return encoded.size() == 2;  // a source too thin to show
-    if (encoded.size() < 3) return false;
+    if (tw <= 0 || th <= 0) return size == 2;  // a source too thin to show
+    if (size < 3) return false;
 
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -98,7 +103,7 @@ bool ThumbnailStore::Decode(const Encoded& encoded, PixelImage& cell) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, encoded.data() + 2, static_cast<unsigned long>(encoded.size() - 2));
+    jpeg_mem_src(&cinfo, encoded + 2, static_cast<unsigned long>(size - 2));
     jpeg_read_header(&cinfo, TRUE);
     if (static_cast<int>(cinfo.image_width) != tw || static_cast<int>(cinfo.image_height) != th) {
         jpeg_destroy_decompress(&cinfo);
@@ -117,24 +122,37 @@ bool ThumbnailStore::Decode(const Encoded& encoded, PixelImage& cell) {
 }
 
 void ThumbnailStore::Clear() {
-    m_cells.clear();
-    m_cells.shrink_to_fit();
+    std::vector<Cell>().swap(m_cells);
+    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(m_blocks);
+    m_blockUsed = m_blockSize = 0;
     m_bytes = 0;
 }
 
-void ThumbnailStore::Append(Encoded encoded) {
-    m_bytes += encoded.capacity();
-    m_cells.push_back(std::move(encoded));
+void ThumbnailStore::Append(const Encoded& encoded) {
+    if (m_blockSize - m_blockUsed < encoded.size()) {
+        // Blocks grow with the store up to kBlockBytes; a larger cell has one of its own.
+        const std::size_t size = std::max(encoded.size(), std::clamp<std::size_t>(m_bytes, 4096, kBlockBytes));
+        m_blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+        m_blockSize = size;
+        m_blockUsed = 0;
+        m_bytes += size;
+    }
+    std::uint8_t* at = m_blocks.empty() ? nullptr : m_blocks.back().get() + m_blockUsed;
+    if (!encoded.empty()) std::memcpy(at, encoded.data(), encoded.size());
+    m_cells.push_back({at, encoded.size()});
+    m_blockUsed += encoded.size();
 }
 
-const ThumbnailStore::Encoded& ThumbnailStore::Bytes(int k) const {
-    static const Encoded kNone;
-    return k >= 0 && k < Count() ? m_cells[static_cast<std::size_t>(k)] : kNone;
+ThumbnailStore::Encoded ThumbnailStore::Bytes(int k) const {
+    if (k < 0 || k >= Count()) return {};
+    const Cell& c = m_cells[static_cast<std::size_t>(k)];
+    return Encoded(c.bytes, c.bytes + c.size);
 }
 
 bool ThumbnailStore::Get(int k, PixelImage& cell) const {
     if (k < 0 || k >= Count()) return false;
-    return Decode(m_cells[static_cast<std::size_t>(k)], cell);
+    const Cell& c = m_cells[static_cast<std::size_t>(k)];
+    return DecodeBytes(c.bytes, c.size, cell);
 }
 
 }  // namespace tessara

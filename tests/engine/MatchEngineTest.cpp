@@ -241,6 +241,29 @@ TEST(ThumbnailStore, RoundTripKeepsFrameAndMargins) {
     EXPECT_LT(store.MemoryBytes(), 8000u);
 }
 
+// Cells of every size, empty to larger than a block, come back as appended;
+// the store holds little beyond them and nothing once cleared.
+TEST(ThumbnailStore, PackedCellsComeBackAsAppended) {
+    ThumbnailStore store;
+    std::vector<ThumbnailStore::Encoded> cells;
+    std::size_t total = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const std::size_t size = i == 700 ? (3u << 20) : static_cast<std::size_t>((i * 7919) % 9000);
+        ThumbnailStore::Encoded cell(size);
+        for (std::size_t b = 0; b < size; ++b) cell[b] = static_cast<std::uint8_t>(b * 31 + static_cast<std::size_t>(i));
+        total += size;
+        store.Append(cell);
+        cells.push_back(std::move(cell));
+    }
+    ASSERT_EQ(store.Count(), 1500);
+    for (int i = 0; i < store.Count(); ++i) ASSERT_EQ(store.Bytes(i), cells[static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(store.Bytes(1500).empty());
+    EXPECT_LT(store.MemoryBytes(), total + (2u << 20));
+    store.Clear();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(store.MemoryBytes(), 0u);
+}
+
 }  // namespace
 }  // namespace tessara
 
