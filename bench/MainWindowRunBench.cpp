@@ -2,7 +2,7 @@
 // QT_QPA_PLATFORM=xcb), from the start command to the filled source list,
 // several runs in one process with a fresh profile. Per run: the whole time,
 // the time to the end of the decoding (the comparison status as the worker
-// sends it), the rows listed, and the heap in use and resident size after it.
+// sends it), the rows listed, and the heap held and resident size after it.
 //   main-window-run-bench DIR [REPEATS]
 #include <malloc.h>
 
@@ -75,9 +75,10 @@ int Run(const QString& dir, int repeats) {
         loop.exec();
         const double total = clock.nsecsElapsed() / 1e9;
         const struct mallinfo2 heap = mallinfo2();
-        std::printf("run %d: %.3f s, decoding %.3f s, %d rows, heap %.1f MiB, resident %.1f MiB\n", r + 1, total,
-                    stamps.comparing.load() / 1e9, names->Model()->rowCount(), heap.uordblks / 1048576.0,
-                    ResidentMiB());
+        // What the allocator holds from the system, in use or not.
+        const double held = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0;
+        std::printf("run %d: %.3f s, decoding %.3f s, %d rows, heap held %.1f MiB, resident %.1f MiB\n", r + 1, total,
+                    stamps.comparing.load() / 1e9, names->Model()->rowCount(), held, ResidentMiB());
         std::fflush(stdout);
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "engine/MatchEngine.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,6 +37,11 @@ namespace {
 void ApplyNiceness(int niceness) {
     if (niceness > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), niceness);
 }
+
+// Gives the memory freed since back to the system. The decoding threads free
+// their buffers in their own heaps, which the allocator otherwise keeps for
+// good, so that each run would add to what the process holds.
+void ReleaseFreeMemory() { ::malloc_trim(0); }
 
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -365,6 +371,7 @@ int CMatchEngine::RunComparison() {
         if (!examined) {
             m_packed.Reset(0);
             writer.Finish();
+            ReleaseFreeMemory();
             SendStatus(kStatusCancelled, text);
             return 0;
         }
@@ -390,9 +397,11 @@ int CMatchEngine::RunComparison() {
         std::vector<std::int64_t>().swap(m_cacheSeen);
         (m_singleSource == 1 ? m_singleResults : m_results).clear();
         m_thumbnails.Clear();
+        ReleaseFreeMemory();
         SendStatus(kStatusCancelled, text);
         return 0;
     }
+    ReleaseFreeMemory();
     SendStatus(kStatusFinished, text);
     return 1;
 }
@@ -416,7 +425,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
             text = name;
             SendStatus(kStatusFileName, text);
             if (slot.decoded) {
-                if (MakesThumbnails()) m_thumbnails.Append(std::move(slot.thumbnail));
+                if (MakesThumbnails()) m_thumbnails.Append(slot.thumbnail);
                 m_decodedNames.push_back(path);
                 m_decodedFacts.push_back(slot.facts);
                 m_signatures.insert(m_signatures.end(), slot.signature.begin(), slot.signature.end());
@@ -570,6 +579,7 @@ void CMatchEngine::ResetResults() {
     m_results.clear();
     m_results.shrink_to_fit();
     m_thumbnails.Clear();
+    ReleaseFreeMemory();
 }
 
 }  // namespace tessara
