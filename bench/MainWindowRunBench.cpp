@@ -2,7 +2,9 @@
 // QT_QPA_PLATFORM=xcb), from the start command to the filled source list,
 // several runs in one process with a fresh profile. Per run: the whole time,
 // the time to the end of the decoding (the comparison status as the worker
-// sends it), the rows listed, and the heap held and resident size after it.
+// sends it) and how much of it the worker waited for the window to show the
+// messages still queued, the rows listed, and the heap held and resident size
+// after it.
 //   main-window-run-bench DIR [REPEATS]
 #include <malloc.h>
 
@@ -37,7 +39,14 @@ public:
         Note(message, value);
         m_next->Post(message, text, value);
     }
+    // The wait at the end of the decoding for the window to show what is queued.
+    void Flush() override {
+        const qint64 start = m_clock.nsecsElapsed();
+        m_next->Flush();
+        flushed = m_clock.nsecsElapsed() - start;
+    }
     std::atomic<qint64> comparing{0};
+    std::atomic<qint64> flushed{0};
 
 private:
     void Note(unsigned message, int status) {
@@ -77,8 +86,10 @@ int Run(const QString& dir, int repeats) {
         const struct mallinfo2 heap = mallinfo2();
         // What the allocator holds from the system, in use or not.
         const double held = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0;
-        std::printf("run %d: %.3f s, decoding %.3f s, %d rows, heap held %.1f MiB, resident %.1f MiB\n", r + 1, total,
-                    stamps.comparing.load() / 1e9, names->Model()->rowCount(), held, ResidentMiB());
+        std::printf("run %d: %.3f s, decoding %.3f s (%.3f s of it waiting for the window), %d rows, heap held %.1f MiB, "
+                    "resident %.1f MiB\n",
+                    r + 1, total, stamps.comparing.load() / 1e9, stamps.flushed.load() / 1e9,
+                    names->Model()->rowCount(), held, ResidentMiB());
         std::fflush(stdout);
     }
     return 0;
