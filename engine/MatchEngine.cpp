@@ -92,6 +92,7 @@ struct CMatchEngine::Pipeline {
         bool opened = false;
         bool decoded = false;
         std::array<std::uint32_t, kSignatureCounters> signature{};
+        StructureSketch sketch;
         ThumbnailStore::Encoded thumbnail;
         // For the cache: a new entry to store, or the row of a found one to mark as seen.
         bool store = false;
@@ -236,6 +237,7 @@ private:
                 result.decoded = true;
                 result.facts.pixels = static_cast<std::int64_t>(p.sampled.Width()) * p.sampled.Height();
                 p.builder.BuildFromWorkingImage(shape, result.signature.data());
+                result.sketch = MakeSketch(p.builder.WorkingImage());
                 if (thumbnails)
                     result.thumbnail =
                         ThumbnailStore::EncodeCell(p.sampled.Cell(), p.sampled.ThumbXoff(), p.sampled.ThumbYoff());
@@ -244,6 +246,7 @@ private:
             result.decoded = true;
             result.facts.pixels = static_cast<std::int64_t>(p.decoded.width) * p.decoded.height;
             p.builder.Build(p.decoded, shape, result.signature.data());
+            result.sketch = MakeSketch(p.builder.WorkingImage());
             if (thumbnails) result.thumbnail = ThumbnailStore::Encode(p.decoded);
             p.decoded.Release();
         }
@@ -353,6 +356,10 @@ int CMatchEngine::RunComparison() {
         m_signatures.clear();
         m_signatures.reserve(static_cast<std::size_t>(m_inputCount) * kSignatureCounters);
         m_packed.Reset(m_inputCount);
+        m_sketches.clear();
+        m_sketches.reserve(static_cast<std::size_t>(m_inputCount));
+        m_twins.clear();
+        m_twinsMade = false;
         m_kept.clear();
         m_keptThreshold = 0;
         m_cacheWarning.clear();
@@ -430,6 +437,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
                 m_decodedFacts.push_back(slot.facts);
                 m_signatures.insert(m_signatures.end(), slot.signature.begin(), slot.signature.end());
                 m_packed.Set(m_decodedCount, slot.signature.data());
+                m_sketches.emplace_back(slot.sketch);
                 m_decodedCount += 1;
             }
             m_progress = m_decodedCount * 100 / m_inputCount;
@@ -571,6 +579,71 @@ std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex, int threshold)
         if (ReachesThreshold(rate, threshold)) out.push_back({rate, j});
     }
     return out;
+}
+
+bool CMatchEngine::Verified(int i, int j, int threshold) const {
+    if (ReachesThreshold(Rate(i, j), threshold)) return SameLayout(Sketch(i), Sketch(j));
+    return SamePicture(Sketch(i), Sketch(j));
+}
+
+std::vector<CCandidate> CMatchEngine::VerifiedCandidates(int sourceIndex, int threshold) const {
+    std::vector<CCandidate> out;
+    if (sourceIndex < 0 || sourceIndex >= static_cast<int>(m_sketches.size())) return out;
+    const PreparedSketch& source = Sketch(sourceIndex);
+    // A single-source run looks at one row only: its twins are found there.
+    std::vector<int> row;
+    if (m_singleSource == 1)
+        for (int j = 0; j < static_cast<int>(m_sketches.size()); ++j)
+            if (j != sourceIndex && SamePicture(source, Sketch(j))) row.push_back(j);
+    const std::vector<int>& twins = m_singleSource == 1 ? row : Twins(sourceIndex);
+    // Twins pass whatever their rate; the others must reach the threshold and agree in layout.
+    std::size_t t = 0;
+    for (const CCandidate& c : Candidates(sourceIndex, threshold)) {
+        for (; t < twins.size() && twins[t] < c.index; ++t) out.push_back({Rate(sourceIndex, twins[t]), twins[t]});
+        if (t < twins.size() && twins[t] == c.index) {
+            ++t;
+            out.push_back(c);
+        } else if (SameLayout(source, Sketch(c.index))) {
+            out.push_back(c);
+        }
+    }
+    for (; t < twins.size(); ++t) out.push_back({Rate(sourceIndex, twins[t]), twins[t]});
+    return out;
+}
+
+const std::vector<int>& CMatchEngine::Twins(int k) const {
+    std::lock_guard<std::mutex> made(m_twinsMutex);
+    if (!m_twinsMade) {
+        const int n = static_cast<int>(m_sketches.size());
+        m_twins.assign(static_cast<std::size_t>(n), {});
+        // Each pair once (the check is symmetric), rows handed out one at a
+        // time; each thread keeps its own pairs until all are done.
+        std::atomic<int> next{0};
+        std::mutex mutex;
+        std::vector<std::pair<int, int>> pairs;
+        auto work = [&] {
+            ApplyNiceness(m_niceness);
+            std::vector<std::pair<int, int>> mine;
+            for (int i; (i = next++) < n;)
+                for (int j = i + 1; j < n; ++j)
+                    if (SamePicture(m_sketches[static_cast<std::size_t>(i)], m_sketches[static_cast<std::size_t>(j)]))
+                        mine.emplace_back(i, j);
+            std::lock_guard<std::mutex> lock(mutex);
+            pairs.insert(pairs.end(), mine.begin(), mine.end());
+        };
+        const int threads = std::max(1, std::min(ThreadCount(), n / 64));
+        std::vector<std::thread> pool;
+        StartThreads(pool, threads - 1, work);
+        work();
+        for (std::thread& t : pool) t.join();
+        for (const auto& [i, j] : pairs) {
+            m_twins[static_cast<std::size_t>(i)].push_back(j);
+            m_twins[static_cast<std::size_t>(j)].push_back(i);
+        }
+        for (std::vector<int>& list : m_twins) std::sort(list.begin(), list.end());
+        m_twinsMade = true;
+    }
+    return m_twins[static_cast<std::size_t>(k)];
 }
 
 std::vector<CCandidate> CMatchEngine::Candidates(const CSourceEntry& source) const { return Candidates(source.index); }

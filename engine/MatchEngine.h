@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/PairKernel.h"
 #include "engine/SignatureCache.h"
+#include "engine/Structure.h"
 #include "engine/ThumbnailStore.h"
 #include "platform/Messages.h"
 
@@ -130,6 +132,20 @@ public:
     // in ascending image number, with their exact rates; faster than all of them.
     std::vector<CCandidate> Candidates(int sourceIndex, int threshold) const;
 
+    // The structure sketch of image k of the current run.
+    const PreparedSketch& Sketch(int k) const { return m_sketches[static_cast<std::size_t>(k)]; }
+    // Whether candidate j of source i is the same picture: the layouts agree
+    // when the rate reaches the threshold, or the sketches alone say so.
+    bool Verified(int i, int j, int threshold) const;
+    // The candidates of a source that are the same picture by Verified, in
+    // ascending image number, with their exact rates (which may be below the
+    // threshold).
+    std::vector<CCandidate> VerifiedCandidates(int sourceIndex, int threshold) const;
+    // The images whose sketches alone say they are image k (SamePicture), in
+    // ascending image number. Made for every image at the first call (every
+    // pair once, on the run's threads).
+    const std::vector<int>& Twins(int k) const;
+
     // Whether this run makes thumbnails.
     bool MakesThumbnails() const { return m_singleSource == 1 ? m_singleThumbnails == 1 : m_normalThumbnails != 0; }
     // Whether Candidates (i, threshold) reads pairs kept by the run (fast) rather than computing a row.
@@ -151,6 +167,10 @@ private:
     void ComparePairs(std::string& text);
 
     std::vector<std::uint32_t> m_signatures;  // m_inputCount rows of 768 counters
+    std::vector<PreparedSketch> m_sketches;   // one per decoded image
+    mutable std::mutex m_twinsMutex;
+    mutable bool m_twinsMade = false;
+    mutable std::vector<std::vector<int>> m_twins;
     PackedSignatures m_packed;
     // Pairs kept by the comparison phase, per source, when m_keptThreshold > 0.
     std::vector<std::vector<CCandidate>> m_kept;

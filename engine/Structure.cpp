@@ -1,0 +1,107 @@
+#include "engine/Structure.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tessara {
+
+namespace {
+
+constexpr int kWorkSide = 64;
+
+// Cut-offs, measured on corpora of photographs in several versions each.
+constexpr double kLayoutGrey = 0.85;
+constexpr double kPictureGrey = 0.90;
+constexpr double kPictureColour = 0.96;
+// A plane whose levels vary by less than one (standard deviation) has no
+// layout; two such planes agree when their means are this close.
+constexpr int kFlatMeanTolerance = 8;
+
+struct Plane {
+    const std::uint8_t* data;
+    int cells;
+};
+
+Plane PlaneOf(const StructureSketch& s, int p) {
+    return p == 0 ? Plane{s.Grey(), kSketchGreyCells} : Plane{s.Colour(p - 1), kSketchColourCells};
+}
+
+std::int64_t Dot(const std::uint8_t* a, const std::uint8_t* b, int n) {
+    std::int32_t sum = 0;  // at most 256 * 255 * 255
+    for (int i = 0; i < n; ++i) sum += static_cast<std::int32_t>(a[i]) * b[i];
+    return sum;
+}
+
+}  // namespace
+
+StructureSketch MakeSketch(const PixelImage& work) {
+    StructureSketch out;
+    const int stride = work.width * 3 + work.pad;
+    unsigned grey[kSketchGreyCells] = {};
+    unsigned colour[3][kSketchColourCells] = {};
+    for (int y = 0; y < kWorkSide; ++y) {
+        const std::uint8_t* row = work.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        for (int x = 0; x < kWorkSide; ++x) {
+            const unsigned b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+            grey[(y / 4) * kSketchGreySide + x / 4] += (29 * b + 150 * g + 77 * r + 128) >> 8;
+            const int c = (y / 8) * kSketchColourSide + x / 8;
+            colour[0][c] += r;
+            colour[1][c] += g;
+            colour[2][c] += b;
+        }
+    }
+    for (int i = 0; i < kSketchGreyCells; ++i) out.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((grey[i] + 8) / 16);
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < kSketchColourCells; ++i)
+            out.bytes[static_cast<std::size_t>(kSketchGreyCells + p * kSketchColourCells + i)] =
+                static_cast<std::uint8_t>((colour[p][i] + 32) / 64);
+    return out;
+}
+
+std::string EncodeSketch(const StructureSketch& sketch) {
+    return std::string(reinterpret_cast<const char*>(sketch.bytes.data()), sketch.bytes.size());
+}
+
+bool DecodeSketch(const std::string& bytes, StructureSketch& sketch) {
+    if (bytes.size() != sketch.bytes.size()) return false;
+    std::memcpy(sketch.bytes.data(), bytes.data(), bytes.size());
+    return true;
+}
+
+PreparedSketch::PreparedSketch(const StructureSketch& sketch) : m_sketch(sketch) {
+    for (int p = 0; p < 4; ++p) {
+        const Plane plane = PlaneOf(m_sketch, p);
+        std::int64_t sum = 0, squares = 0;
+        for (int i = 0; i < plane.cells; ++i) {
+            sum += plane.data[i];
+            squares += plane.data[i] * plane.data[i];
+        }
+        m_sum[p] = static_cast<std::int32_t>(sum);
+        m_spread[p] = plane.cells * squares - sum * sum;
+    }
+}
+
+double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int plane) {
+    const Plane pa = PlaneOf(a.m_sketch, plane), pb = PlaneOf(b.m_sketch, plane);
+    const std::int64_t n = pa.cells;
+    // n^2 * variance below n^2: a standard deviation below one level.
+    const bool flatA = a.m_spread[plane] < n * n, flatB = b.m_spread[plane] < n * n;
+    if (flatA || flatB)
+        return flatA && flatB && std::llabs(a.m_sum[plane] - b.m_sum[plane]) <= kFlatMeanTolerance * n ? 1.0 : 0.0;
+    const std::int64_t cross =
+        n * Dot(pa.data, pb.data, pa.cells) - static_cast<std::int64_t>(a.m_sum[plane]) * b.m_sum[plane];
+    return static_cast<double>(cross) /
+           std::sqrt(static_cast<double>(a.m_spread[plane]) * static_cast<double>(b.m_spread[plane]));
+}
+
+bool SameLayout(const PreparedSketch& a, const PreparedSketch& b) { return PlaneCorrelation(a, b, 0) >= kLayoutGrey; }
+
+bool SamePicture(const PreparedSketch& a, const PreparedSketch& b) {
+    if (PlaneCorrelation(a, b, 0) < kPictureGrey) return false;
+    for (int p = 1; p <= 3; ++p)
+        if (PlaneCorrelation(a, b, p) < kPictureColour) return false;
+    return true;
+}
+
+}  // namespace tessara

@@ -1,0 +1,72 @@
+// The layout of a picture in a few hundred bytes, and the check that two
+// pictures are the same one (scaled, recompressed, slightly cropped, somewhat
+// brighter or darker) rather than two pictures with similar colours.
+//
+// The sketch is made from the 64x64 working image of the signature: a 16x16
+// grey copy (means of 4x4 blocks) and an 8x8 copy of each colour plane (means
+// of 8x8 blocks). Two sketches are compared by normalised cross-correlation,
+// which does not change when a plane is brightened or its contrast raised.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "imageio/PixelImage.h"
+
+namespace tessara {
+
+constexpr int kSketchGreySide = 16;
+constexpr int kSketchColourSide = 8;
+constexpr int kSketchGreyCells = kSketchGreySide * kSketchGreySide;
+constexpr int kSketchColourCells = kSketchColourSide * kSketchColourSide;
+
+// The stored form: 256 grey bytes, then 64 red, 64 green and 64 blue bytes.
+struct StructureSketch {
+    std::array<std::uint8_t, kSketchGreyCells + 3 * kSketchColourCells> bytes{};
+
+    const std::uint8_t* Grey() const { return bytes.data(); }
+    const std::uint8_t* Colour(int plane) const { return bytes.data() + kSketchGreyCells + plane * kSketchColourCells; }
+};
+
+// Version of the sketch and of its stored bytes; bumped when either changes.
+constexpr int kSketchVersion = 1;
+
+// The sketch of a 64x64 working image (top-down blue-green-red, no padding).
+StructureSketch MakeSketch(const PixelImage& work);
+
+// The stored bytes, and back (false when they are not one sketch).
+std::string EncodeSketch(const StructureSketch& sketch);
+bool DecodeSketch(const std::string& bytes, StructureSketch& sketch);
+
+// A sketch with the sums its comparisons need, computed once per image.
+class PreparedSketch {
+public:
+    PreparedSketch() = default;
+    explicit PreparedSketch(const StructureSketch& sketch);
+    explicit PreparedSketch(const PixelImage& work) : PreparedSketch(MakeSketch(work)) {}
+
+    const StructureSketch& Sketch() const { return m_sketch; }
+
+private:
+    friend double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int plane);
+    StructureSketch m_sketch;
+    // Per plane (grey, red, green, blue): the sum and n * sum of squares - sum^2.
+    std::int32_t m_sum[4] = {0, 0, 0, 0};
+    std::int64_t m_spread[4] = {0, 0, 0, 0};
+};
+
+// The correlation (-1..1) of one plane of two sketches: 0 grey, 1-3 red,
+// green, blue. A plane with no variation correlates 1 with another such plane
+// of nearly the same level, and 0 with anything else.
+double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int plane);
+
+// The layout agrees: enough for two pictures whose colours already match
+// (their rate reaches the threshold).
+bool SameLayout(const PreparedSketch& a, const PreparedSketch& b);
+
+// The same picture on the sketches alone: layout and every colour plane agree
+// closely, so the colours differ at most by brightness and contrast.
+bool SamePicture(const PreparedSketch& a, const PreparedSketch& b);
+
+}  // namespace tessara
