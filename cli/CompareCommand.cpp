@@ -93,6 +93,20 @@ private:
     Clock::time_point m_start, m_lastDraw;
 };
 
+// What --verify does, for the help of the commands that have it.
+const char kVerifyHelp[] =
+    "\n"
+    "The structural check compares the layout of two pictures (a small grey copy and\n"
+    "a smaller colour copy of each, by normalised correlation), which the rate, a\n"
+    "measure of colours, does not see. With --verify a pair whose rate reaches the\n"
+    "threshold is listed only when the layouts agree; a pair below the threshold is\n"
+    "listed when layout and every colour plane agree closely, as with a brightened or\n"
+    "darkened copy. A blank picture is never confirmed. Rates are printed as without\n"
+    "it.\n";
+
+// --verify of compare and similar.
+const std::vector<option> kVerifyOption = {{"verify", no_argument, nullptr, 0x280}};
+
 const std::string kCompareHelp = std::string(
     "Usage: tessara-cli compare [OPTION]... PATH...\n"
     "Prints every pair of images whose match rate reaches the threshold:\n"
@@ -101,8 +115,10 @@ const std::string kCompareHelp = std::string(
     "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
     "\n"
     "  -t, --threshold=N  match threshold in whole percent, 0..100 (default 80)\n"
-    "      --shape        add the shape features to the signatures\n") +
-    kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp;
+    "      --shape        add the shape features to the signatures\n"
+    "      --verify       only the pairs that a structural check says are the same\n"
+    "                     picture (see below)\n") +
+    kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp + kVerifyHelp;
 
 const std::string kSimilarHelp = std::string(
     "Usage: tessara-cli similar [OPTION]... REFERENCE PATH...\n"
@@ -112,8 +128,10 @@ const std::string kSimilarHelp = std::string(
     "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
     "\n"
     "  -t, --threshold=N  list only rates of at least N percent, 0..100 (default 0)\n"
-    "      --shape        add the shape features to the signatures\n") +
-    kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp;
+    "      --shape        add the shape features to the signatures\n"
+    "      --verify       only the candidates that a structural check says are the\n"
+    "                     same picture (see below)\n") +
+    kRunOptionsHelp + kCommonOptionsHelp + kOutputHelp + kVerifyHelp;
 
 const std::string kSignHelp = std::string(
     "Usage: tessara-cli sign [OPTION]... --out FILE PATH...\n"
@@ -247,7 +265,13 @@ int Run(CMatchEngine& engine, const RunOptions& options) {
 
 int RunCompareCommand(int argc, char** argv) {
     RunOptions options;
-    if (int rc = ParseRunOptions(argc, argv, kCompareHelp, options); rc != kExitOk) return rc;
+    bool verify = false;
+    if (int rc = ParseRunOptions(argc, argv, kCompareHelp, options, "", kVerifyOption, [&](int, const char*) {
+            verify = true;
+            return kExitOk;
+        });
+        rc != kExitOk)
+        return rc;
     if (options.common.positional.empty()) return Fail(kExitUsage, "compare needs at least one FOLDER");
     if (int rc = ReadPathList(options.common.positional, options.common); rc != kExitOk) return rc;
 
@@ -260,9 +284,10 @@ int RunCompareCommand(int argc, char** argv) {
     engine.m_keepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
     if (int rc = Run(engine, options); rc != kExitOk) return rc;
 
+    // Verified candidates may be below the threshold, so with --verify any source may have some.
     std::vector<const CSourceEntry*> sources;
     for (const CSourceEntry& source : engine.m_results)
-        if (ReachesThreshold(source.bestRate, options.threshold)) sources.push_back(&source);
+        if (verify || ReachesThreshold(source.bestRate, options.threshold)) sources.push_back(&source);
 
     // Candidate lists are computed and formatted on every thread, a chunk of
     // sources at a time, and written in image order.
@@ -278,7 +303,9 @@ int RunCompareCommand(int argc, char** argv) {
             for (std::size_t k; (k = next++) < end;) {
                 std::string& piece = pieces[k - begin];
                 piece.clear();
-                for (const CCandidate& c : engine.Candidates(sources[k]->index, options.threshold))
+                const int i = sources[k]->index;
+                for (const CCandidate& c : verify ? engine.VerifiedCandidates(i, options.threshold)
+                                                  : engine.Candidates(i, options.threshold))
                     out.Record(piece, &sources[k]->path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
             }
         };
@@ -342,7 +369,13 @@ int RunSignCommand(int argc, char** argv) {
 int RunSimilarCommand(int argc, char** argv) {
     RunOptions options;
     options.threshold = 0;
-    if (int rc = ParseRunOptions(argc, argv, kSimilarHelp, options); rc != kExitOk) return rc;
+    bool verify = false;
+    if (int rc = ParseRunOptions(argc, argv, kSimilarHelp, options, "", kVerifyOption, [&](int, const char*) {
+            verify = true;
+            return kExitOk;
+        });
+        rc != kExitOk)
+        return rc;
     if (options.common.positional.size() < 2) return Fail(kExitUsage, "similar needs a REFERENCE and at least one FOLDER");
 
     const std::string reference = options.common.positional.front();
@@ -365,7 +398,8 @@ int RunSimilarCommand(int argc, char** argv) {
         return Fail(kExitRunError, "cannot decode reference image: " + reference);
 
     PairOutput out(options.common.format, options.common.null);
-    for (const CCandidate& c : engine.Candidates(0, options.threshold)) {
+    for (const CCandidate& c : verify ? engine.VerifiedCandidates(0, options.threshold)
+                                      : engine.Candidates(0, options.threshold)) {
         out.Pair(nullptr, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
     }
     out.Finish();

@@ -40,7 +40,8 @@ const char kUsageHead[] =
     "Options of compare and similar:\n"
     "  -t, --threshold=N  match threshold in whole percent, 0..100 (default 80 for\n"
     "                     compare, 0 for similar)\n"
-    "      --shape        add the shape features to the signatures\n";
+    "      --shape        add the shape features to the signatures\n"
+    "      --verify       only the pairs a structural check says are the same picture\n";
 
 const char kUsageGroups[] =
     "\n"

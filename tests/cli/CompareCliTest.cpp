@@ -291,5 +291,32 @@ TEST_F(CachedCli, TwoRunsAtOnce) {
     EXPECT_EQ(answers, "ok;24;");
 }
 
+// A picture and its upside-down copy have the same colour statistics (rate
+// 10000 both ways) but not the same layout; a brighter copy is the same picture.
+TEST_F(CompareCli, VerifyKeepsOnlyTheSamePicture) {
+    test::TempDir pictures;
+    auto picture = [](bool flip, double gain) {
+        return [=](int x, int yy) {
+            const int y = flip ? 119 - yy : yy;
+            const int v = y * 2 + ((x / 10 + y / 10) % 2) * 30 + (x * x + y) % 17;
+            auto level = [&](int base) { return static_cast<std::uint8_t>(std::min(255.0, (base + v) * gain)); };
+            return test::Rgb{level(20), level(40), level(0)};
+        };
+    };
+    test::WriteJpeg(pictures.File("a.jpg"), 160, 120, picture(false, 1.0));
+    test::WriteJpeg(pictures.File("b.jpg"), 160, 120, picture(true, 1.0));
+    test::WriteJpeg(pictures.File("c.jpg"), 80, 60, [&](int x, int y) { return picture(false, 1.1)(x * 2, y * 2); });
+    auto pair = [&](const char* a, const char* b) { return pictures.File(a) + "\t" + pictures.File(b) + "\t"; };
+    const std::string plain = Rates("compare " + pictures.Path());
+    EXPECT_NE(plain.find(pair("a.jpg", "b.jpg")), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("c.jpg"), std::string::npos) << plain;
+    // The brighter copy is below the threshold by its rate, and listed with that rate.
+    const std::string verified = Rates("compare --verify " + pictures.Path());
+    EXPECT_EQ(verified.find("b.jpg"), std::string::npos) << verified;
+    EXPECT_NE(verified.find(pair("a.jpg", "c.jpg")), std::string::npos) << verified;
+    EXPECT_NE(verified.find(pair("c.jpg", "a.jpg")), std::string::npos) << verified;
+    EXPECT_EQ(Rates("similar --verify " + pictures.File("a.jpg") + " " + pictures.Path()).find("b.jpg"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessara
