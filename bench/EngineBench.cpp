@@ -9,6 +9,7 @@
 
 #include "engine/PairKernel.h"
 #include "engine/Signature.h"
+#include "engine/Structure.h"
 #include "imageio/ImageTool.h"
 
 namespace {
@@ -50,6 +51,27 @@ void BM_SignatureFromWorkingImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SignatureFromWorkingImage)->Arg(0)->Arg(1)->ArgName("shape");
+
+// The structure sketch of a working image, and the two checks of one pair.
+void BM_Sketch(benchmark::State& state) {
+    PixelImage img = NoiseImage(64, 64, 1);
+    img.pad = 0;
+    for (auto _ : state) {
+        PreparedSketch sketch(img);
+        benchmark::DoNotOptimize(&sketch);
+    }
+}
+BENCHMARK(BM_Sketch);
+
+void BM_SketchCheck(benchmark::State& state) {
+    PixelImage a = NoiseImage(64, 64, 1), b = NoiseImage(64, 64, 2);
+    // Both pass the grey step, so SamePicture also looks at the colour planes.
+    std::memcpy(b.data, a.data, static_cast<std::size_t>(a.size) / 2);
+    const PreparedSketch sa(a), sb(b);
+    const bool picture = state.range(0) == 1;
+    for (auto _ : state) benchmark::DoNotOptimize(picture ? SamePicture(sa, sb) : SameLayout(sa, sb));
+}
+BENCHMARK(BM_SketchCheck)->Arg(0)->Arg(1)->ArgName("picture");
 
 // Signatures shaped like those of photographs: colour mass spread over a few
 // dozen bins of each plane, totals between 4 x 3969 and 16 x 3969.

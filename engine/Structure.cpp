@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessara {
 
 namespace {
@@ -27,10 +31,25 @@ Plane PlaneOf(const StructureSketch& s, int p) {
     return p == 0 ? Plane{s.Grey(), kSketchGreyCells} : Plane{s.Colour(p - 1), kSketchColourCells};
 }
 
+// Sum of a[i] * b[i]; n is a multiple of 16. At most 256 * 255 * 255, so 32 bits hold it.
 std::int64_t Dot(const std::uint8_t* a, const std::uint8_t* b, int n) {
-    std::int32_t sum = 0;  // at most 256 * 255 * 255
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    for (int i = 0; i < n; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
+#else
+    std::int32_t sum = 0;
     for (int i = 0; i < n; ++i) sum += static_cast<std::int32_t>(a[i]) * b[i];
     return sum;
+#endif
 }
 
 }  // namespace
@@ -42,13 +61,23 @@ StructureSketch MakeSketch(const PixelImage& work) {
     unsigned colour[3][kSketchColourCells] = {};
     for (int y = 0; y < kWorkSide; ++y) {
         const std::uint8_t* row = work.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        for (int x = 0; x < kWorkSide; ++x) {
-            const unsigned b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
-            grey[(y / 4) * kSketchGreySide + x / 4] += (29 * b + 150 * g + 77 * r + 128) >> 8;
-            const int c = (y / 8) * kSketchColourSide + x / 8;
-            colour[0][c] += r;
-            colour[1][c] += g;
-            colour[2][c] += b;
+        unsigned* greyRow = grey + (y / 4) * kSketchGreySide;
+        const int colourRow = (y / 8) * kSketchColourSide;
+        // Eight pixels at a time: two grey cells, one colour cell.
+        for (int x = 0; x < kWorkSide; x += 8) {
+            unsigned g[2] = {0, 0}, r = 0, gr = 0, b = 0;
+            for (int i = 0; i < 8; ++i) {
+                const std::uint8_t* p = row + 3 * (x + i);
+                g[i / 4] += (29 * p[0] + 150 * p[1] + 77 * p[2] + 128) >> 8;
+                b += p[0];
+                gr += p[1];
+                r += p[2];
+            }
+            greyRow[x / 4] += g[0];
+            greyRow[x / 4 + 1] += g[1];
+            colour[0][colourRow + x / 8] += r;
+            colour[1][colourRow + x / 8] += gr;
+            colour[2][colourRow + x / 8] += b;
         }
     }
     for (int i = 0; i < kSketchGreyCells; ++i) out.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((grey[i] + 8) / 16);
