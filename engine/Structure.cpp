@@ -109,6 +109,17 @@ PreparedSketch::PreparedSketch(const StructureSketch& sketch) : m_sketch(sketch)
         m_sum[p] = static_cast<std::int32_t>(sum);
         m_spread[p] = plane.cells * squares - sum * sum;
     }
+    if (m_spread[0] <= 0) return;
+    // Cell i normalised is (n g_i - sum) / sqrt(n * spread); a block's unit vector has 1/4 in its 16 cells.
+    const double scale = 1.0 / (4.0 * std::sqrt(static_cast<double>(kSketchGreyCells) * static_cast<double>(m_spread[0])));
+    for (int k = 0; k < 16; ++k) {
+        std::int64_t block = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int y = (k / 4) * 4 + i / 4, x = (k % 4) * 4 + i % 4;
+            block += kSketchGreyCells * m_sketch.Grey()[y * kSketchGreySide + x] - m_sum[0];
+        }
+        m_coarse[k] = static_cast<float>(static_cast<double>(block) * scale);
+    }
 }
 
 double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int plane) {
@@ -124,9 +135,21 @@ double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int pl
            std::sqrt(static_cast<double>(a.m_spread[plane]) * static_cast<double>(b.m_spread[plane]));
 }
 
+float CoarseGreyDistance(const PreparedSketch& a, const PreparedSketch& b) {
+    const std::int64_t flat = static_cast<std::int64_t>(kSketchGreyCells) * kSketchGreyCells;
+    if (a.m_spread[0] < flat || b.m_spread[0] < flat) return 0;
+    float distance = 0;
+    for (int k = 0; k < 16; ++k) distance += (a.m_coarse[k] - b.m_coarse[k]) * (a.m_coarse[k] - b.m_coarse[k]);
+    return distance;
+}
+
 bool SameLayout(const PreparedSketch& a, const PreparedSketch& b) { return PlaneCorrelation(a, b, 0) >= kLayoutGrey; }
 
 bool SamePicture(const PreparedSketch& a, const PreparedSketch& b) {
+    // For unit vectors, correlation c means squared distance 2 - 2c, and a
+    // projection is never longer: a coarse distance beyond that settles it
+    // (with room for rounding).
+    if (CoarseGreyDistance(a, b) > static_cast<float>(2 - 2 * kPictureGrey) + 1e-3f) return false;
     if (PlaneCorrelation(a, b, 0) < kPictureGrey) return false;
     for (int p = 1; p <= 3; ++p)
         if (PlaneCorrelation(a, b, p) < kPictureColour) return false;

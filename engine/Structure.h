@@ -54,7 +54,17 @@ private:
     // Per plane (grey, red, green, blue): the sum and n * sum of squares - sum^2.
     std::int32_t m_sum[4] = {0, 0, 0, 0};
     std::int64_t m_spread[4] = {0, 0, 0, 0};
+    // The grey copy, zero mean and unit length, projected on its sixteen 4x4
+    // corners' means (an orthonormal set): a cheap lower bound of how far
+    // apart two grey copies are.
+    float m_coarse[16] = {};
+    friend float CoarseGreyDistance(const PreparedSketch& a, const PreparedSketch& b);
 };
+
+// A lower bound, up to rounding, of 2 - 2 x the grey correlation (the squared
+// distance of the normalised grey copies), from sixteen numbers an image; 0
+// when either grey copy has no variation.
+float CoarseGreyDistance(const PreparedSketch& a, const PreparedSketch& b);
 
 // The correlation (-1..1) of one plane of two sketches: 0 grey, 1-3 red,
 // green, blue. A plane with no variation correlates 1 with another such plane

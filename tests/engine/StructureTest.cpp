@@ -164,6 +164,31 @@ TEST(Structure, PlanesWithoutVariation) {
     }
 }
 
+// SamePicture settles most pairs on a coarse bound first, which must never be
+// above the true distance. A change that is constant over 16x16 pixels is all
+// in the coarse part (the bound is as tight as it gets); noise is mostly not.
+TEST(Structure, CoarseBoundNeverAboveTheDistance) {
+    auto picture = [](int change, int noise) {
+        return PreparedSketch(test::MakeImage(kWorkSize, kWorkSize, [&](int x, int y) {
+            const unsigned h = (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u) * 2654435761u;
+            const int n = noise ? static_cast<int>(h >> 24) % (2 * noise + 1) - noise : 0;
+            const int v = 60 + (x / 16) * 30 + (y / 16) * 10 + ((x / 16 + y / 16) % 2 ? change : -change) + n;
+            return Rgb{Clamp(v), Clamp(v + 20), Clamp(v - 20)};
+        }));
+    };
+    const PreparedSketch base = picture(0, 0);
+    for (int noise : {0, 40}) {
+        for (int change = 0; change <= 60; change += 2) {
+            const PreparedSketch other = picture(change, noise);
+            const double distance = 2 - 2 * PlaneCorrelation(base, other, 0);
+            EXPECT_LE(CoarseGreyDistance(base, other), distance + 1e-4) << change << " " << noise;
+            if (noise == 0) {
+                EXPECT_NEAR(CoarseGreyDistance(base, other), distance, 1e-4) << change;
+            }
+        }
+    }
+}
+
 TEST(Structure, StoredBytesRoundTrip) {
     PixelImage work = test::MakeImage(kWorkSize, kWorkSize, [](int x, int y) {
         return Rgb{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4), static_cast<std::uint8_t>(x ^ y)};
