@@ -10,14 +10,15 @@ unordered:
   all-pairs      every two files of one group; recall against every two files
                  of one true group
   listed         the pairs compare lists (either direction)
-and the wall time of each run.
+and the wall time of each run. With --wrong, the keeper-member pairs that join
+two true groups are listed after each table line, so that they can be looked at.
 
 Groups come from `tessara-cli groups` when the CLI has it; otherwise they are
 built here from `compare [--verify]` the way groups builds them (largest
 first: most pixels, then the larger file, then the name; each image not yet
 in a group takes every listed candidate not yet in one).
 
-Usage: verify_eval.py [--cli PATH] [--thresholds 70,75,...] [--jobs N] DIR...
+Usage: verify_eval.py [--cli PATH] [--thresholds 70,75,...] [--jobs N] [--wrong] DIR...
 """
 import argparse
 import collections
@@ -122,6 +123,7 @@ def main():
                                                   "tessara-cli"))
     ap.add_argument("--thresholds", default="70,75,80,85,90,95")
     ap.add_argument("--jobs", type=int, default=0)
+    ap.add_argument("--wrong", action="store_true", help="list the keeper-member pairs of two true groups")
     ap.add_argument("dirs", nargs="+")
     a = ap.parse_args()
     thresholds = [int(t) for t in a.thresholds.split(",")]
@@ -153,6 +155,11 @@ def main():
                 l_p, l_r = score_listed(listed, truth, sizes)
                 print(f"| {t} | {'structure' if verify else 'rate alone'} | {km_p:.4f} | {km_r:.4f} | {ap_p:.4f} | "
                       f"{ap_r:.4f} | {l_p:.4f} | {l_r:.4f} | {groups_s:.2f} | {compare_s:.2f} |")
+                if a.wrong:
+                    for keeper, members in groups:
+                        for m in members:
+                            if truth[m] != truth[keeper]:
+                                print(f"    wrong: {keeper} keeps {m}")
         sys.stdout.flush()
 
 

@@ -135,17 +135,23 @@ double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int pl
            std::sqrt(static_cast<double>(a.m_spread[plane]) * static_cast<double>(b.m_spread[plane]));
 }
 
+bool PreparedSketch::HasLayout() const {
+    return m_spread[0] >= static_cast<std::int64_t>(kSketchGreyCells) * kSketchGreyCells;
+}
+
 float CoarseGreyDistance(const PreparedSketch& a, const PreparedSketch& b) {
-    const std::int64_t flat = static_cast<std::int64_t>(kSketchGreyCells) * kSketchGreyCells;
-    if (a.m_spread[0] < flat || b.m_spread[0] < flat) return 0;
+    if (!a.HasLayout() || !b.HasLayout()) return 0;
     float distance = 0;
     for (int k = 0; k < 16; ++k) distance += (a.m_coarse[k] - b.m_coarse[k]) * (a.m_coarse[k] - b.m_coarse[k]);
     return distance;
 }
 
-bool SameLayout(const PreparedSketch& a, const PreparedSketch& b) { return PlaneCorrelation(a, b, 0) >= kLayoutGrey; }
+bool SameLayout(const PreparedSketch& a, const PreparedSketch& b) {
+    return a.HasLayout() && b.HasLayout() && PlaneCorrelation(a, b, 0) >= kLayoutGrey;
+}
 
 bool SamePicture(const PreparedSketch& a, const PreparedSketch& b) {
+    if (!a.HasLayout() || !b.HasLayout()) return false;
     // For unit vectors, correlation c means squared distance 2 - 2c, and a
     // projection is never longer: a coarse distance beyond that settles it
     // (with room for rounding).

@@ -47,6 +47,9 @@ public:
     explicit PreparedSketch(const PixelImage& work) : PreparedSketch(MakeSketch(work)) {}
 
     const StructureSketch& Sketch() const { return m_sketch; }
+    // False when the grey copy has no variation (a standard deviation below
+    // one level): a blank picture, whose sameness nothing here can confirm.
+    bool HasLayout() const;
 
 private:
     friend double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int plane);
@@ -72,11 +75,12 @@ float CoarseGreyDistance(const PreparedSketch& a, const PreparedSketch& b);
 double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int plane);
 
 // The layout agrees: enough for two pictures whose colours already match
-// (their rate reaches the threshold).
+// (their rate reaches the threshold). Never for a picture without layout.
 bool SameLayout(const PreparedSketch& a, const PreparedSketch& b);
 
 // The same picture on the sketches alone: layout and every colour plane agree
-// closely, so the colours differ at most by brightness and contrast.
+// closely, so the colours differ at most by brightness and contrast. Never for
+// a picture without layout.
 bool SamePicture(const PreparedSketch& a, const PreparedSketch& b);
 
 }  // namespace tessara

@@ -137,30 +137,30 @@ TEST(Structure, RecolouredPartFailsTheCheckAlone) {
     EXPECT_FALSE(SamePicture(original, tinted));
 }
 
+// Blank pictures are never confirmed; a colour plane without variation (no
+// blue at all) agrees with another such plane at nearly the same level.
 TEST(Structure, PlanesWithoutVariation) {
-    auto uniform = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-        PixelImage work = test::MakeImage(kWorkSize, kWorkSize, [&](int, int) { return Rgb{r, g, b}; });
-        return PreparedSketch(work);
+    auto picture = [](double gain, int blue, bool textured) {
+        return PreparedSketch(test::MakeImage(kWorkSize, kWorkSize, [=](int x, int y) {
+            const int v = textured ? 40 + x * 2 + (y / 8) * 12 : 137;
+            return Rgb{Clamp(v * gain), Clamp((v + 30) * gain), static_cast<std::uint8_t>(blue)};
+        }));
     };
-    const PreparedSketch textured(test::MakeImage(kWorkSize, kWorkSize, [](int x, int y) {
-        const auto v = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
-        return Rgb{v, v, v};
-    }));
     struct Case {
         const char* name;
         PreparedSketch a, b;
-        bool same;
+        bool layout, picture;
     };
     const Case cases[] = {
-        {"same colour", uniform(137, 137, 137), uniform(137, 137, 137), true},
-        {"a few levels brighter", uniform(137, 137, 137), uniform(142, 142, 142), true},
-        {"black and white", uniform(0, 0, 0), uniform(255, 255, 255), false},
-        {"other colour, same grey", uniform(200, 100, 100), uniform(100, 125, 200), false},
-        {"uniform and textured", uniform(128, 128, 128), textured, false},
+        {"blank, same colour", picture(1, 137, false), picture(1, 137, false), false, false},
+        {"blank and textured", picture(1, 137, false), picture(1, 137, true), false, false},
+        {"no blue, brighter", picture(1, 0, true), picture(1.05, 0, true), true, true},
+        {"no blue against some blue", picture(1, 0, true), picture(1, 200, true), true, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SamePicture(c.a, c.b), c.same) << c.name;
-        EXPECT_EQ(SamePicture(c.b, c.a), c.same) << c.name;
+        EXPECT_EQ(SameLayout(c.a, c.b), c.layout) << c.name;
+        EXPECT_EQ(SamePicture(c.a, c.b), c.picture) << c.name;
+        EXPECT_EQ(SamePicture(c.b, c.a), c.picture) << c.name;
     }
 }
 
