@@ -2,6 +2,7 @@
 // all-pairs minimum the comparison phase runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -63,15 +64,26 @@ void BM_Sketch(benchmark::State& state) {
 }
 BENCHMARK(BM_Sketch);
 
+// 0: SameLayout of two different pictures; 1: SamePicture of two different
+// pictures (settled by the coarse bound); 2: SamePicture of a picture and a
+// brighter copy (every plane correlated).
 void BM_SketchCheck(benchmark::State& state) {
-    PixelImage a = NoiseImage(64, 64, 1), b = NoiseImage(64, 64, 2);
-    // Both pass the grey step, so SamePicture also looks at the colour planes.
-    std::memcpy(b.data, a.data, static_cast<std::size_t>(a.size) / 2);
-    const PreparedSketch sa(a), sb(b);
-    const bool picture = state.range(0) == 1;
-    for (auto _ : state) benchmark::DoNotOptimize(picture ? SamePicture(sa, sb) : SameLayout(sa, sb));
+    auto picture = [](unsigned seed, double gain) {
+        PixelImage img = NoiseImage(64, 64, seed);
+        img.pad = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64 * 3; ++x) {
+                std::uint8_t& v = img.data[y * 64 * 3 + x];
+                v = static_cast<std::uint8_t>(std::min(255.0, ((seed % 2 ? y : x) * 2 + v / 4) * gain));
+            }
+        return PreparedSketch(img);
+    };
+    const PreparedSketch a = picture(1, 1.0), other = picture(2, 1.0), brighter = picture(1, 1.05);
+    const int which = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(which == 0 ? SameLayout(a, other) : SamePicture(a, which == 1 ? other : brighter));
 }
-BENCHMARK(BM_SketchCheck)->Arg(0)->Arg(1)->ArgName("picture");
+BENCHMARK(BM_SketchCheck)->Arg(0)->Arg(1)->Arg(2)->ArgName("case");
 
 // Signatures shaped like those of photographs: colour mass spread over a few
 // dozen bins of each plane, totals between 4 x 3969 and 16 x 3969.
