@@ -616,18 +616,28 @@ const std::vector<int>& CMatchEngine::Twins(int k) const {
     if (!m_twinsMade) {
         const int n = static_cast<int>(m_sketches.size());
         m_twins.assign(static_cast<std::size_t>(n), {});
-        // Each pair once (the check is symmetric), rows handed out one at a
-        // time; each thread keeps its own pairs until all are done.
+        // Each pair once (the check is symmetric), among the sketches with a
+        // layout sorted by key, where only neighbours within the key's span
+        // can pass; each thread keeps its own pairs until all are done.
+        std::vector<int> order;
+        for (int i = 0; i < n; ++i)
+            if (Sketch(i).HasLayout()) order.push_back(i);
+        std::sort(order.begin(), order.end(), [this](int a, int b) { return Sketch(a).Key() < Sketch(b).Key(); });
+        const int m = static_cast<int>(order.size());
         std::atomic<int> next{0};
         std::mutex mutex;
         std::vector<std::pair<int, int>> pairs;
         auto work = [&] {
             ApplyNiceness(m_niceness);
             std::vector<std::pair<int, int>> mine;
-            for (int i; (i = next++) < n;)
-                for (int j = i + 1; j < n; ++j)
-                    if (SamePicture(m_sketches[static_cast<std::size_t>(i)], m_sketches[static_cast<std::size_t>(j)]))
-                        mine.emplace_back(i, j);
+            for (int p; (p = next++) < m;) {
+                const PreparedSketch& a = Sketch(order[static_cast<std::size_t>(p)]);
+                for (int q = p + 1; q < m; ++q) {
+                    const PreparedSketch& b = Sketch(order[static_cast<std::size_t>(q)]);
+                    if (b.Key() - a.Key() > kSamePictureKeySpan) break;
+                    if (SamePicture(a, b)) mine.emplace_back(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(q)]);
+                }
+            }
             std::lock_guard<std::mutex> lock(mutex);
             pairs.insert(pairs.end(), mine.begin(), mine.end());
         };

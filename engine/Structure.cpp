@@ -18,6 +18,8 @@ constexpr int kWorkSide = 64;
 constexpr double kLayoutGrey = 0.85;
 constexpr double kPictureGrey = 0.90;
 constexpr double kPictureColour = 0.96;
+// The key's span covers the coarse bound: a unit direction is never longer than the whole.
+static_assert(kSamePictureKeySpan * kSamePictureKeySpan >= 2 - 2 * kPictureGrey + 1e-3 + 1e-3);
 // A plane whose levels vary by less than one (standard deviation) has no
 // layout; two such planes agree when their means are this close.
 constexpr int kFlatMeanTolerance = 8;
@@ -119,6 +121,7 @@ PreparedSketch::PreparedSketch(const StructureSketch& sketch) : m_sketch(sketch)
             block += kSketchGreyCells * m_sketch.Grey()[y * kSketchGreySide + x] - m_sum[0];
         }
         m_coarse[k] = static_cast<float>(static_cast<double>(block) * scale);
+        m_key += (k < 8 ? 0.25f : -0.25f) * m_coarse[k];
     }
 }
 

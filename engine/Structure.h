@@ -50,6 +50,11 @@ public:
     // False when the grey copy has no variation (a standard deviation below
     // one level): a blank picture, whose sameness nothing here can confirm.
     bool HasLayout() const;
+    // The top half of the coarse grey copy less its bottom half (a unit
+    // direction of it): two sketches whose keys differ by more than
+    // kSamePictureKeySpan never pass SamePicture, so pairs may be sought
+    // among sketches sorted by key.
+    float Key() const { return m_key; }
 
 private:
     friend double PlaneCorrelation(const PreparedSketch& a, const PreparedSketch& b, int plane);
@@ -61,8 +66,12 @@ private:
     // corners' means (an orthonormal set): a cheap lower bound of how far
     // apart two grey copies are.
     float m_coarse[16] = {};
+    float m_key = 0;
     friend float CoarseGreyDistance(const PreparedSketch& a, const PreparedSketch& b);
 };
+
+// See PreparedSketch::Key.
+constexpr float kSamePictureKeySpan = 0.45f;
 
 // A lower bound, up to rounding, of 2 - 2 x the grey correlation (the squared
 // distance of the normalised grey copies), from sixteen numbers an image; 0

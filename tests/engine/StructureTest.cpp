@@ -164,26 +164,33 @@ TEST(Structure, PlanesWithoutVariation) {
     }
 }
 
-// SamePicture settles most pairs on a coarse bound first, which must never be
-// above the true distance. A change that is constant over 16x16 pixels is all
-// in the coarse part (the bound is as tight as it gets); noise is mostly not.
-TEST(Structure, CoarseBoundNeverAboveTheDistance) {
-    auto picture = [](int change, int noise) {
+// SamePicture settles most pairs on a coarse bound first, and pairs are
+// sought among sketches sorted by key; neither may ever be above the true
+// distance. A change that is constant over 16x16 pixels is all in the coarse
+// part (the bound is as tight as it gets), one between the top and bottom
+// halves mostly in the key; noise is mostly in neither.
+TEST(Structure, CoarseBoundsNeverAboveTheDistance) {
+    auto picture = [](int change, bool halves, int noise) {
         return PreparedSketch(test::MakeImage(kWorkSize, kWorkSize, [&](int x, int y) {
             const unsigned h = (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u) * 2654435761u;
             const int n = noise ? static_cast<int>(h >> 24) % (2 * noise + 1) - noise : 0;
-            const int v = 60 + (x / 16) * 30 + (y / 16) * 10 + ((x / 16 + y / 16) % 2 ? change : -change) + n;
+            const bool up = halves ? y < 32 : (x / 16 + y / 16) % 2 == 1;
+            const int v = 60 + (x / 16) * 30 + (y / 16) * 10 + (up ? change : -change) + n;
             return Rgb{Clamp(v), Clamp(v + 20), Clamp(v - 20)};
         }));
     };
-    const PreparedSketch base = picture(0, 0);
-    for (int noise : {0, 40}) {
-        for (int change = 0; change <= 60; change += 2) {
-            const PreparedSketch other = picture(change, noise);
-            const double distance = 2 - 2 * PlaneCorrelation(base, other, 0);
-            EXPECT_LE(CoarseGreyDistance(base, other), distance + 1e-4) << change << " " << noise;
-            if (noise == 0) {
-                EXPECT_NEAR(CoarseGreyDistance(base, other), distance, 1e-4) << change;
+    const PreparedSketch base = picture(0, false, 0);
+    for (bool halves : {false, true}) {
+        for (int noise : {0, 40}) {
+            for (int change = 0; change <= 60; change += 2) {
+                const PreparedSketch other = picture(change, halves, noise);
+                const double distance = 2 - 2 * PlaneCorrelation(base, other, 0);
+                const double coarse = CoarseGreyDistance(base, other), key = other.Key() - base.Key();
+                EXPECT_LE(coarse, distance + 1e-4) << change << " " << noise;
+                EXPECT_LE(key * key, coarse + 1e-4) << change << " " << noise;
+                if (noise == 0) {
+                    EXPECT_NEAR(coarse, distance, 1e-4) << change;
+                }
             }
         }
     }
