@@ -216,8 +216,11 @@ private:
             result.kind = {shape ? 1 : 0, p.plugins};
             bool stale = false;
             std::int64_t row = 0;
-            const bool found = p.reader->Find(path, result.kind, key, thumbnails, 0, result.entry, row, stale) &&
-                               DecodeSignature(result.entry.signature, result.signature.data());
+            // An entry without this version's sketch is no use: the file is decoded again.
+            const bool found =
+                p.reader->Find(path, result.kind, key, thumbnails, kSketchVersion, result.entry, row, stale) &&
+                DecodeSignature(result.entry.signature, result.signature.data()) &&
+                DecodeSketch(result.entry.extra, result.sketch);
             if (found) {
                 result.decoded = true;
                 result.facts.pixels = result.entry.pixels;
@@ -225,6 +228,7 @@ private:
                 if (stale) result.seenRow = row;
             } else {
                 result.signature.fill(0);
+                result.sketch = StructureSketch();
             }
             result.entry = CacheEntry();
             if (found) return;
@@ -258,6 +262,8 @@ private:
             result.entry.file = key;
             result.entry.signature = EncodeSignature(result.signature.data());
             result.entry.pixels = result.facts.pixels;
+            result.entry.extraVersion = kSketchVersion;
+            result.entry.extra = EncodeSketch(result.sketch);
             if (thumbnails) result.entry.thumbnail.assign(result.thumbnail.begin(), result.thumbnail.end());
         }
     }

@@ -27,6 +27,7 @@ struct StructureSketch {
 
     const std::uint8_t* Grey() const { return bytes.data(); }
     const std::uint8_t* Colour(int plane) const { return bytes.data() + kSketchGreyCells + plane * kSketchColourCells; }
+    bool operator==(const StructureSketch&) const = default;
 };
 
 // Version of the sketch and of its stored bytes; bumped when either changes.

@@ -33,6 +33,7 @@ struct Outcome {
     std::vector<ThumbnailStore::Encoded> thumbnails;
     // What the keep policies of groups read: pixels, size, time and identity.
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint64_t, std::uint64_t>> facts;
+    std::vector<StructureSketch> sketches;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -62,6 +63,7 @@ Outcome RunEngine(const std::vector<std::string>& files, const std::string& cach
         for (int j = 0; j < engine.m_decodedCount; ++j) rates.push_back(engine.Rate(i, j));
         out.rates.push_back(rates);
     }
+    for (int i = 0; i < engine.m_decodedCount; ++i) out.sketches.push_back(engine.Sketch(i).Sketch());
     for (int i = 0; i < engine.m_thumbnails.Count(); ++i) out.thumbnails.push_back(engine.m_thumbnails.Bytes(i));
     for (const CImageFacts& f : engine.m_decodedFacts) out.facts.emplace_back(f.pixels, f.fileSize, f.mtimeNs, f.device, f.inode);
     if (warning) *warning = engine.m_cacheWarning;
@@ -180,6 +182,23 @@ TEST_F(CachedRun, SameOutcomeWithAnyCacheFile) {
 // A stored entry stands in for decoding only when every part of its key
 // matches: a forged signature under the file's exact key is used, and under
 // a key that differs in any one field it is not.
+// The structure sketch is stored with the signature, under its version.
+TEST_F(CachedRun, EntryHoldsTheSketch) {
+    const Outcome cold = RunEngine(files, Folder(), {});
+    SignatureCache cache(Folder());
+    ASSERT_TRUE(cache.Open());
+    const std::unique_ptr<SignatureCache::Reader> reader = cache.NewReader();
+    CacheFileKey key;
+    ASSERT_TRUE(CacheKeyOfPath(files[0], key));
+    CacheEntry entry;
+    std::int64_t row = 0;
+    bool stale = false;
+    ASSERT_TRUE(reader->Find(files[0], CacheKind(), key, false, kSketchVersion, entry, row, stale));
+    StructureSketch sketch;
+    ASSERT_TRUE(DecodeSketch(entry.extra, sketch));
+    EXPECT_EQ(sketch, cold.sketches[0]);
+}
+
 TEST_F(CachedRun, EntryIsUsedOnlyWhenEveryKeyFieldMatches) {
     const Outcome real = RunEngine(files, Folder(), {});
     const std::string& target = files[0];
@@ -206,6 +225,8 @@ TEST_F(CachedRun, EntryIsUsedOnlyWhenEveryKeyFieldMatches) {
             SignatureCache::NewEntry entry{target, kind, {}};
             entry.entry.file = file;
             entry.entry.signature = EncodeSignature(forged.data());
+            entry.entry.extraVersion = kSketchVersion;
+            entry.entry.extra = EncodeSketch(StructureSketch());
             cache.Commit({entry}, {});
         }
         const Outcome out = RunEngine(files, Folder(), {});
@@ -214,6 +235,20 @@ TEST_F(CachedRun, EntryIsUsedOnlyWhenEveryKeyFieldMatches) {
         } else {
             EXPECT_EQ(out, real);
         }
+    }
+    // Nor is an entry without this version's structure sketch.
+    for (const int version : {0, kSketchVersion + 1}) {
+        {
+            SignatureCache cache(Folder());
+            ASSERT_TRUE(cache.Open());
+            SignatureCache::NewEntry entry{target, {}, {}};
+            entry.entry.file = key;
+            entry.entry.signature = EncodeSignature(forged.data());
+            entry.entry.extraVersion = version;
+            if (version != 0) entry.entry.extra = EncodeSketch(StructureSketch());
+            cache.Commit({entry}, {});
+        }
+        EXPECT_EQ(RunEngine(files, Folder(), {}), real) << version;
     }
     // A shape run never takes a colour-only entry.
     SignatureCache cache(Folder());
