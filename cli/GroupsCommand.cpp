@@ -34,14 +34,22 @@ const char kGroupsOptionsHelp[] =
     "      --reference=FOLDER  a folder of originals, walked before the others\n"
     "                     (repeatable): its files are compared like any other but\n"
     "                     are never a duplicate; a group that holds one keeps it,\n"
-    "                     and no group holds two\n";
+    "                     and no group holds two\n"
+    "      --no-verify    group by the rate alone, without the structural check\n";
 
 const char kGroupsText[] =
-    "Groups the images whose match rate reaches the threshold: each group keeps one\n"
-    "image, and each of its duplicates reaches the threshold with the kept image as\n"
-    "source (no chaining through a third image); no image is in two groups. The\n"
-    "keep policy orders the images, best first; in that order each image not yet\n"
-    "in a group keeps every image not yet in a group that it reaches.\n"
+    "Groups the images that are the same picture: each group keeps one image, and\n"
+    "each of its duplicates is compared with the kept image as source (no chaining\n"
+    "through a third image); no image is in two groups. A duplicate reaches the\n"
+    "threshold and a structural check, which compares the layouts of the two\n"
+    "pictures, agrees; or its rate is below the threshold and the check finds the\n"
+    "layout and every colour plane alike, as for a brightened or darkened copy\n"
+    "(its rate, printed as compare prints it, is then below the threshold). A\n"
+    "blank picture is never confirmed. With --no-verify the rate alone decides:\n"
+    "each duplicate reaches the threshold.\n"
+    "The keep policy orders the images, best first; in that order each image not\n"
+    "yet in a group keeps every image not yet in a group that it is the same\n"
+    "picture as.\n"
     "A folder PATH is walked with --filter and --recursive; a file is taken as it\n"
     "is; a single PATH '-' reads the paths from stdin, one a line (NUL-separated\n"
     "with -0).\n";
@@ -84,18 +92,20 @@ const std::string kRestoreHelp = std::string(
     "  -h, --help         this text\n") +
     kOutputHelp;
 
-enum GroupsKey { kKeyKeep = 0x300, kKeyReference, kKeyDryRun };
+enum GroupsKey { kKeyKeep = 0x300, kKeyReference, kKeyDryRun, kKeyNoVerify };
 
 struct GroupsOptions {
     RunOptions run;
     KeepPolicy keep = KeepPolicy::Largest;
     std::vector<std::string> references;
     bool dryRun = false;
+    bool verify = true;  // --no-verify: the rate alone
 };
 
 int ParseGroupsOptions(int argc, char** argv, const std::string& help, bool trash, GroupsOptions& options) {
     std::vector<option> own = {{"keep", required_argument, nullptr, kKeyKeep},
-                               {"reference", required_argument, nullptr, kKeyReference}};
+                               {"reference", required_argument, nullptr, kKeyReference},
+                               {"no-verify", no_argument, nullptr, kKeyNoVerify}};
     if (trash) own.push_back({"dry-run", no_argument, nullptr, 'n'});
     return ParseRunOptions(argc, argv, help, options.run, trash ? "n" : "", own, [&](int key, const char* value) {
         switch (key) {
@@ -105,6 +115,9 @@ int ParseGroupsOptions(int argc, char** argv, const std::string& help, bool tras
             break;
         case kKeyReference:
             options.references.push_back(value);
+            break;
+        case kKeyNoVerify:
+            options.verify = false;
             break;
         default:
             options.dryRun = true;
@@ -148,7 +161,7 @@ int FindGroups(int argc, char** argv, const std::string& help, bool trash, Group
     grouping.keep = options.keep;
     if (!referencePaths.empty())
         for (const std::string& name : engine.m_decodedNames) grouping.reference.push_back(referencePaths.count(name) != 0);
-    found.groups = BuildGroups(engine, grouping);
+    found.groups = options.verify ? BuildVerifiedGroups(engine, grouping) : BuildGroups(engine, grouping);
     for (const ImageGroup& g : found.groups) {
         found.files += 1 + g.members.size();
         for (const GroupMember& m : g.members)

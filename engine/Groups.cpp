@@ -95,6 +95,19 @@ std::vector<ImageGroup> BuildGroups(const std::vector<CImageFacts>& facts, const
     return groups;
 }
 
+std::vector<ImageGroup> BuildVerifiedGroups(const CMatchEngine& engine, GroupOptions options) {
+    const int threshold = options.threshold;
+    options.accept = [&engine, threshold, also = std::move(options.accept)](int keeper, int member) {
+        return engine.Verified(keeper, member, threshold) && (!also || also(keeper, member));
+    };
+    // Candidates below the threshold come from the check alone.
+    options.acceptFloor = 0;
+    const CandidateLookup lookup = [&engine, threshold](int source, int) {
+        return engine.VerifiedCandidates(source, threshold);
+    };
+    return BuildGroups(engine.m_decodedFacts, lookup, options);
+}
+
 std::vector<ImageGroup> BuildGroups(const CMatchEngine& engine, const GroupOptions& options) {
     // A source whose best rate misses the lowest threshold asked for has no
     // candidate to look up.

@@ -72,4 +72,11 @@ std::vector<ImageGroup> BuildGroups(const std::vector<CImageFacts>& facts, const
 // The groups of an engine's last normal run.
 std::vector<ImageGroup> BuildGroups(const CMatchEngine& engine, const GroupOptions& options);
 
+// The same where every member is also the same picture as its keeper by the
+// structural check (CMatchEngine::Verified): their layouts agree when the
+// rate reaches the threshold, and layout and every colour plane agree closely
+// when it does not (a brightened copy), so a member's rate may be below the
+// threshold. options.accept, when set, must pass too.
+std::vector<ImageGroup> BuildVerifiedGroups(const CMatchEngine& engine, GroupOptions options);
+
 }  // namespace tessara

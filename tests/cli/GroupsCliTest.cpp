@@ -124,6 +124,9 @@ protected:
     std::string home, pictures;
 };
 
+// With --no-verify every duplicate reaches the threshold against its keeper;
+// with the structural check (the default) it is among the keeper's candidates
+// that compare --verify lists, which may be below the threshold.
 TEST_F(GroupsCli, EveryDuplicateReachesTheThresholdAgainstItsKeeperAndIsInOneGroup) {
     const std::string references = dir.File("originals");
     fs::create_directories(references);
@@ -141,47 +144,62 @@ TEST_F(GroupsCli, EveryDuplicateReachesTheThresholdAgainstItsKeeperAndIsInOneGro
         rates[{f[0], f[1]}] = std::stoi(f[2]);
     }
 
+    std::map<int, std::set<std::pair<std::string, std::string>>> verified;  // threshold -> pairs
+    for (int threshold : {60, 90}) {
+        const Result v = Run("compare --verify -t " + std::to_string(threshold) + " " + Quote(references) + " " + Quote(pictures));
+        ASSERT_EQ(v.code, 0) << v.err;
+        for (const std::string& line : Lines(v.out)) verified[threshold].insert({Fields(line)[0], Fields(line)[1]});
+    }
+
     for (const char* keep : {"largest", "newest", "oldest", "first"}) {
         for (int threshold : {60, 90}) {
             for (bool withReferences : {false, true}) {
-                const std::string what = std::string(keep) + " " + std::to_string(threshold) + (withReferences ? " ref" : "");
-                const Result r = Run("groups --keep=" + std::string(keep) + " -t " + std::to_string(threshold) +
-                                     (withReferences ? " --reference " + Quote(references) : " " + Quote(references)) +
-                                     " " + Quote(pictures));
-                ASSERT_EQ(r.code, 0) << r.err;
-                std::set<std::string> seen;
-                std::map<std::string, std::string> keeperOf;  // group -> keeper
-                int lastGroup = 0, dups = 0;
-                for (const std::string& line : Lines(r.out)) {
-                    const auto f = Fields(line);
-                    ASSERT_EQ(f.size(), 4u) << line;
-                    EXPECT_TRUE(seen.insert(f[3]).second) << f[3] << " in two groups, " << what;
-                    const int group = std::stoi(f[0]);
-                    if (f[1] == "keep") {
-                        EXPECT_EQ(group, lastGroup + 1) << what;
-                        EXPECT_EQ(f[2], "-");
-                        lastGroup = group;
-                        keeperOf[f[0]] = f[3];
-                        continue;
+                for (bool verify : {false, true}) {
+                    const std::string what = std::string(keep) + " " + std::to_string(threshold) + (withReferences ? " ref" : "") +
+                                             (verify ? "" : " no-verify");
+                    const Result r = Run("groups --keep=" + std::string(keep) + (verify ? "" : " --no-verify") + " -t " +
+                                         std::to_string(threshold) +
+                                         (withReferences ? " --reference " + Quote(references) : " " + Quote(references)) +
+                                         " " + Quote(pictures));
+                    ASSERT_EQ(r.code, 0) << r.err;
+                    std::set<std::string> seen;
+                    std::map<std::string, std::string> keeperOf;  // group -> keeper
+                    int lastGroup = 0, dups = 0;
+                    for (const std::string& line : Lines(r.out)) {
+                        const auto f = Fields(line);
+                        ASSERT_EQ(f.size(), 4u) << line;
+                        EXPECT_TRUE(seen.insert(f[3]).second) << f[3] << " in two groups, " << what;
+                        const int group = std::stoi(f[0]);
+                        if (f[1] == "keep") {
+                            EXPECT_EQ(group, lastGroup + 1) << what;
+                            EXPECT_EQ(f[2], "-");
+                            lastGroup = group;
+                            keeperOf[f[0]] = f[3];
+                            continue;
+                        }
+                        ASSERT_EQ(f[1], "dup") << line;
+                        ASSERT_EQ(group, lastGroup) << "a group's lines stand together, its keeper first";
+                        ++dups;
+                        const std::string& keeper = keeperOf[f[0]];
+                        auto it = rates.find({keeper, f[3]});
+                        ASSERT_NE(it, rates.end()) << keeper << " " << f[3];
+                        EXPECT_EQ(std::stoi(f[2]), it->second) << what;
+                        if (verify) {
+                            EXPECT_EQ(verified[threshold].count({keeper, f[3]}), 1u) << what << ": " << keeper << " " << f[3];
+                        } else {
+                            EXPECT_GE(it->second / 100, threshold) << what;
+                        }
+                        if (withReferences) {
+                            EXPECT_NE(f[3].rfind(references, 0), 0u) << "a reference is a dup: " << f[3];
+                        }
                     }
-                    ASSERT_EQ(f[1], "dup") << line;
-                    ASSERT_EQ(group, lastGroup) << "a group's lines stand together, its keeper first";
-                    ++dups;
-                    const std::string& keeper = keeperOf[f[0]];
-                    auto it = rates.find({keeper, f[3]});
-                    ASSERT_NE(it, rates.end()) << keeper << " " << f[3];
-                    EXPECT_EQ(std::stoi(f[2]), it->second) << what;
-                    EXPECT_GE(it->second / 100, threshold) << what;
-                    if (withReferences) {
-                        EXPECT_NE(f[3].rfind(references, 0), 0u) << "a reference is a dup: " << f[3];
+                    EXPECT_GT(dups, 0) << what;
+                    if (withReferences && threshold == 60) {
+                        // The copy of g1_small among the originals keeps its group.
+                        bool kept = false;
+                        for (const auto& [group, keeper] : keeperOf) kept = kept || keeper == references + "/g1.jpg";
+                        EXPECT_TRUE(kept) << r.out;
                     }
-                }
-                EXPECT_GT(dups, 0) << what;
-                if (withReferences && threshold == 60) {
-                    // The copy of g1_small among the originals keeps its group.
-                    bool kept = false;
-                    for (const auto& [group, keeper] : keeperOf) kept = kept || keeper == references + "/g1.jpg";
-                    EXPECT_TRUE(kept) << r.out;
                 }
             }
         }

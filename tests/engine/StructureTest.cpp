@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Groups.h"
 #include "engine/MatchEngine.h"
 #include "engine/SampledDecode.h"
 #include "engine/Signature.h"
@@ -246,6 +247,26 @@ TEST(Structure, EngineVerifiedCandidates) {
     EXPECT_EQ(engine.Twins(0), std::vector<int>({2}));
     EXPECT_TRUE(engine.Verified(0, 2, threshold));
     EXPECT_FALSE(engine.Verified(0, 1, threshold));
+
+    // Groups: the rate alone joins the upside-down copy; with the check the
+    // brighter copy joins instead, with its own rate.
+    GroupOptions options;
+    options.threshold = threshold;
+    options.keep = KeepPolicy::First;
+    const std::vector<ImageGroup> byRate = BuildGroups(engine, options);
+    ASSERT_EQ(byRate.size(), 1u);
+    EXPECT_EQ(byRate[0].keeper, 0);
+    ASSERT_EQ(byRate[0].members.size(), 1u);
+    EXPECT_EQ(byRate[0].members[0].index, 1);
+    const std::vector<ImageGroup> verifiedGroups = BuildVerifiedGroups(engine, options);
+    ASSERT_EQ(verifiedGroups.size(), 1u);
+    EXPECT_EQ(verifiedGroups[0].keeper, 0);
+    ASSERT_EQ(verifiedGroups[0].members.size(), 1u);
+    EXPECT_EQ(verifiedGroups[0].members[0].index, 2);
+    EXPECT_EQ(verifiedGroups[0].members[0].rate, engine.Rate(0, 2));
+    // An extra check of the caller's must pass as well.
+    options.accept = [](int, int) { return false; };
+    EXPECT_TRUE(BuildVerifiedGroups(engine, options).empty());
 
     // A single-source run finds the same.
     CMatchEngine single;
