@@ -127,7 +127,8 @@ def main():
     ap.add_argument("dirs", nargs="+")
     a = ap.parse_args()
     thresholds = [int(t) for t in a.thresholds.split(",")]
-    jobs = ["--jobs", str(a.jobs)] if a.jobs else []
+    # Every run decodes every file: the times compare like with like.
+    jobs = (["--jobs", str(a.jobs)] if a.jobs else []) + ["--no-cache"]
     groups_cmd = has_groups(a.cli)
     for folder in a.dirs:
         truth = {}
