@@ -237,9 +237,14 @@ SignatureCache::State SignatureCache::OpenAndCheck() {
     sqlite3_busy_timeout(m_db, m_busyMs);
     std::int64_t appId = 0, version = 0, tables = 0;
     int code = SQLITE_OK;
-    if (!QueryInt(m_db, "PRAGMA application_id", appId, code) || !QueryInt(m_db, "PRAGMA user_version", version, code) ||
-        !QueryInt(m_db, "SELECT count(*) FROM sqlite_master", tables, code))
-        return Busy(code) ? State::Busy : State::Damaged;
+    // One read transaction, so that a file another run is giving its schema
+    // is seen either before or after, never half.
+    if ((code = Exec(m_db, "BEGIN")) != SQLITE_OK) return Busy(code) ? State::Busy : State::Damaged;
+    const bool read = QueryInt(m_db, "PRAGMA application_id", appId, code) &&
+                      QueryInt(m_db, "PRAGMA user_version", version, code) &&
+                      QueryInt(m_db, "SELECT count(*) FROM sqlite_master", tables, code);
+    Exec(m_db, read ? "COMMIT" : "ROLLBACK");
+    if (!read) return Busy(code) ? State::Busy : State::Damaged;
     if (appId == 0 && version == 0 && tables == 0) {
         // New: the schema goes in under the write lock, unless another run was first.
         if ((code = Exec(m_db, "PRAGMA auto_vacuum = INCREMENTAL")) != SQLITE_OK)
@@ -287,9 +292,10 @@ SignatureCache::State SignatureCache::OpenAndCheck() {
 // other runs; false when they hold it longer.
 bool SignatureCache::Rebuild(bool force) {
     CloseDb();
+    // Not held while waiting: two runs that both found the file damaged
+    // would otherwise hold each other off until one of them ends.
+    ::flock(m_lockFd, LOCK_UN);
     for (int attempt = 0; attempt < 200; ++attempt) {
-        // Converting the shared lock drops it first: runs rebuilding at once
-        // cannot hold each other off.
         if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
             if (force || OpenAndCheck() != State::Ok) {
                 CloseDb();
@@ -301,11 +307,16 @@ bool SignatureCache::Rebuild(bool force) {
             m_damaged.store(false);
             return m_open;
         }
-        ::flock(m_lockFd, LOCK_SH);
-        if (!force && OpenAndCheck() == State::Ok) return true;
-        CloseDb();
+        // Another run holds the file: sound again when it rebuilt it meanwhile.
+        if (!force) {
+            ::flock(m_lockFd, LOCK_SH);
+            if (OpenAndCheck() == State::Ok) return true;
+            CloseDb();
+            ::flock(m_lockFd, LOCK_UN);
+        }
         ::usleep(10000);
     }
+    ::flock(m_lockFd, LOCK_SH);
     return false;
 }
 
