@@ -6,7 +6,9 @@ every format the program reads, for measuring what a run costs on them:
     /usr/bin/time -v build/bin/tessara-cli compare --filter all FOLDER
 
 Each file is a well-formed header of a 14142 x 14142 picture followed by far
-too little picture data. With --scans N FILE it writes instead one grey
+too little picture data; the arithmetic-coded progressive JPEGs claim instead
+as much as their data may describe, which costs a large coefficient buffer
+each. With --scans N FILE it writes instead one grey
 progressive JPEG of 11840 x 11840 whose every block is coded (one bit each)
 and whose AC scan is repeated N times (each repeat is allowed and costs a
 pass over every block). Standard library only.
@@ -45,6 +47,25 @@ def jpeg(progressive, components):
     out += segment(0xDA, sos)
     out += b'\x00' * 1200
     return out + b'\xFF\xD9'
+
+
+# ---- Arithmetic-coded progressive JPEG: a DC scan of zero bytes, the picture
+# as large as the decoder's bound for arithmetic data allows (512 blocks a byte).
+def jpeg_arithmetic(components, data=1700):
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + be16(len(body) + 2) + body
+
+    side = int(((data + 2) * 512 // components) ** 0.5) * 8 - 8
+    out = b'\xFF\xD8' + segment(0xDB, b'\x00' + bytes([1] * 64))
+    sof = bytes([8]) + be16(side) + be16(side) + bytes([components])
+    for c in range(components):
+        sof += bytes([c + 1, 0x11, 0])
+    out += segment(0xCA, sof)
+    sos = bytes([components])
+    for c in range(components):
+        sos += bytes([c + 1, 0x00])
+    out += segment(0xDA, sos + bytes([0, 0, 0]))
+    return out + b'\x00' * data + b'\xFF\xD9'
 
 
 # ---- PNG: a deflate stream of zero rows, cut short.
@@ -155,6 +176,8 @@ FILES = {
     'jpeg-baseline-colour.jpg': lambda: jpeg(False, 3),
     'jpeg-progressive-grey.jpg': lambda: jpeg(True, 1),
     'jpeg-progressive-colour.jpg': lambda: jpeg(True, 3),
+    'jpeg-arithmetic-grey.jpg': lambda: jpeg_arithmetic(1),
+    'jpeg-arithmetic-colour.jpg': lambda: jpeg_arithmetic(3),
     'png-rgb.png': lambda: png(2, 0),
     'png-rgba-interlaced.png': lambda: png(6, 1),
     'gif.gif': gif,

@@ -295,11 +295,14 @@ int CMatchEngine::ThreadCount() const {
 
 std::uint64_t CMatchEngine::DecodeBudgetBytes() const {
     if (m_decodeBudget > 0) return m_decodeBudget;
-    // A quarter of the machine's memory, within sane bounds.
+    // A quarter of the machine's memory, within sane bounds. The ceiling is
+    // what tiny crafted files can make a run hold: arithmetic-coded
+    // progressions describe big coefficient buffers with a few bytes (flat
+    // pictures by real encoders do as well), so no data bound stops them.
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
     const std::uint64_t physical =
         pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
-    return std::clamp<std::uint64_t>(physical / 4, std::uint64_t{256} << 20, std::uint64_t{2} << 30);
+    return std::clamp<std::uint64_t>(physical / 4, std::uint64_t{256} << 20, kMaxDecodeBudget);
 }
 
 long CMatchEngine::Send(unsigned message, void* wParam, void* lParam) {

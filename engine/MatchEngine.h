@@ -35,6 +35,8 @@ enum RunFailure {
 
 // Most threads a run starts for decoding or comparing (--jobs above is capped).
 constexpr int kMaxThreads = 256;
+// Most bytes the decodes of one run hold at once, however large the machine.
+constexpr std::uint64_t kMaxDecodeBudget = std::uint64_t{768} << 20;
 
 extern const char kComparingText[];  // "一致率算出中..."
 

@@ -44,6 +44,14 @@ struct EngineRun {
 
 using Codes = std::vector<std::pair<unsigned, int>>;
 
+// Tiny crafted files can claim as much as the budget grants; on a large
+// machine a run's decodes still stay well under 1 GiB.
+TEST(MatchEngine, DecodeBudgetIsBoundedOnAnyMachine) {
+    CMatchEngine engine;
+    EXPECT_GE(engine.DecodeBudgetBytes(), std::uint64_t{256} << 20);
+    EXPECT_LE(engine.DecodeBudgetBytes(), std::uint64_t{768} << 20);
+}
+
 TEST(MatchEngine, EmptyInputListSendsComparingAndFinished) {
     EngineRun run({});
     run.Go();
