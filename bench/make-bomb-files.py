@@ -7,7 +7,7 @@ every format the program reads, for measuring what a run costs on them:
 
 Each file is a well-formed header of a 14142 x 14142 picture followed by far
 too little picture data; the arithmetic-coded progressive JPEGs claim instead
-as much as their data may describe, which costs a large coefficient buffer
+512 blocks for each byte of data, which would cost a large coefficient buffer
 each. With --scans N FILE it writes instead one grey
 progressive JPEG of 11840 x 11840 whose every block is coded (one bit each)
 and whose AC scan is repeated N times (each repeat is allowed and costs a
@@ -50,7 +50,7 @@ def jpeg(progressive, components):
 
 
 # ---- Arithmetic-coded progressive JPEG: a DC scan of zero bytes, the picture
-# as large as the decoder's bound for arithmetic data allows (512 blocks a byte).
+# as large as 512 blocks a byte allow (the bound of sequential arithmetic data).
 def jpeg_arithmetic(components, data=1700):
     def segment(marker, body):
         return bytes([0xFF, marker]) + be16(len(body) + 2) + body

@@ -296,9 +296,8 @@ int CMatchEngine::ThreadCount() const {
 std::uint64_t CMatchEngine::DecodeBudgetBytes() const {
     if (m_decodeBudget > 0) return m_decodeBudget;
     // A quarter of the machine's memory, within sane bounds. The ceiling is
-    // what tiny crafted files can make a run hold: arithmetic-coded
-    // progressions describe big coefficient buffers with a few bytes (flat
-    // pictures by real encoders do as well), so no data bound stops them.
+    // what files that pass the decoders' data bounds can make a run hold at
+    // once, however many threads decode.
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
     const std::uint64_t physical =
         pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
