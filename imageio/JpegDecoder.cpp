@@ -25,9 +25,12 @@ namespace {
 constexpr int kMaxScans = 1000;
 constexpr std::uint64_t kMaxBlockVisits = 32;
 // Huffman coding spends at least one bit on every 8x8 block (its DC code);
-// arithmetic coding can go far below that, so it is given a wider bound.
+// arithmetic coding can go far below that, so it is given a wider bound. A
+// progression holds a coefficient buffer of 128 bytes a block: there the
+// bound is tighter (real arithmetic progressions hold about 1-15 blocks a byte).
 constexpr std::uint64_t kHuffmanBlocksPerByte = 8;
 constexpr std::uint64_t kArithmeticBlocksPerByte = 8 * 64;
+constexpr std::uint64_t kArithmeticProgressionBlocksPerByte = 64;
 // libjpeg's own small allocations beside the estimated large ones.
 constexpr std::uint64_t kJpegOverhead = 16u << 20;
 constexpr std::size_t kSourceBuffer = 4096;
@@ -239,7 +242,9 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limit
     if (accepted && fileBytes != UINT64_MAX) {
         const std::uint64_t used = source.handedOver - source.pub.bytes_in_buffer;
         const std::uint64_t data = fileBytes > used ? fileBytes - used : 0;
-        const std::uint64_t perByte = cinfo.arith_code ? kArithmeticBlocksPerByte : kHuffmanBlocksPerByte;
+        const std::uint64_t perByte = !cinfo.arith_code               ? kHuffmanBlocksPerByte
+                                      : jpeg_has_multiple_scans(&cinfo) ? kArithmeticProgressionBlocksPerByte
+                                                                        : kArithmeticBlocksPerByte;
         accepted = blocks <= (data + 1) * perByte;
     }
     const std::uint64_t libraryBytes = (jpeg_has_multiple_scans(&cinfo) ? coefficientBytes : 0) +

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -134,7 +135,7 @@ TEST(JpegEnd, AReadErrorIsNoEndOfFile) {
 // SOF dimensions rewritten to w x h.
 Bytes WithClaimedSize(Bytes b, int w, int h) {
     for (std::size_t i = 2; i + 9 < b.size(); ++i) {
-        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2 || b[i + 1] == 0xCA)) {
             b[i + 5] = std::uint8_t(h >> 8);
             b[i + 6] = std::uint8_t(h);
             b[i + 7] = std::uint8_t(w >> 8);
@@ -170,6 +171,52 @@ TEST(JpegBounds, APictureMustFitInItsData) {
         CountingSink sink;
         EXPECT_EQ(DecodeJpegRows(dir.File("case.jpg"), sink), c.expected) << c.what << ", " << c.bytes.size() << " bytes";
         EXPECT_EQ(sink.began, c.expected == 1) << c.what;
+    }
+}
+
+// A grey arithmetic-coded progressive file of w x h.
+Bytes ArithmeticProgression(int w, int h) {
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = TRUE;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) row[static_cast<std::size_t>(x)] = Pattern(x, y).g;
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(mem, mem + size);
+    std::free(mem);
+    return out;
+}
+
+// An arithmetic-coded progression buys a coefficient buffer of 128 bytes a
+// block: a few KB may not claim hundreds of blocks for each of their bytes.
+TEST(JpegBounds, AnArithmeticProgressionMustFitInItsData) {
+    TempDir dir;
+    const Bytes real = ArithmeticProgression(320, 240);
+    // About 200 blocks for each byte of the file.
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(real.size()) * 200)) * 8;
+    const std::vector<std::pair<Bytes, int>> cases = {{real, 1}, {WithClaimedSize(real, side, side), 0}};
+    for (const auto& [bytes, expected] : cases) {
+        test::WriteFile(dir.File("case.jpg"), bytes);
+        CountingSink sink;
+        EXPECT_EQ(DecodeJpegRows(dir.File("case.jpg"), sink), expected) << bytes.size() << " bytes";
+        EXPECT_EQ(sink.began, expected == 1) << "refused before the picture is allocated";
     }
 }
 
