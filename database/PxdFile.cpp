@@ -1,5 +1,7 @@
 #include "database/PxdFile.h"
 
+#include <cerrno>
+
 #include "shell/FileIO.h"
 
 namespace tessara {
@@ -31,7 +33,8 @@ ArchiveResult ParsePxd(std::string_view bytes, std::vector<CSearchFolder>& folde
 
 ArchiveResult LoadPxd(const std::string& path, std::vector<CSearchFolder>& folders) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return kArchiveOpenFailed;
+    // A file too large to be a database is some other kind of file.
+    if (!ReadWholeFile(path, bytes)) return errno == EFBIG ? kArchiveNotOurs : kArchiveOpenFailed;
     return ParsePxd(bytes, folders);
 }
 

@@ -22,8 +22,9 @@ std::string SerializePxd(const std::vector<CSearchFolder>& folders);
 // the last record.
 ArchiveResult ParsePxd(std::string_view bytes, std::vector<CSearchFolder>& folders);
 
-// A file that cannot be opened gives kArchiveOpenFailed and leaves folders as
-// they were; otherwise as ParsePxd.
+// A file that cannot be opened gives kArchiveOpenFailed, one larger than
+// kMaxDataFileBytes kArchiveNotOurs; both leave folders as they were;
+// otherwise as ParsePxd.
 ArchiveResult LoadPxd(const std::string& path, std::vector<CSearchFolder>& folders);
 
 // Writes through a temporary file renamed over path: on kArchiveWriteFailed

@@ -79,9 +79,16 @@ bool IsReadOnly(const std::string& path, const struct stat& st) {
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = OpenInputFile(path);
+    struct stat st {};
+    const int fd = OpenInputFile(path, &st);
     if (fd < 0) return false;
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxDataFileBytes) {
+        ::close(fd);
+        errno = EFBIG;
+        return false;
+    }
     std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     bool ok = true;
     for (;;) {
@@ -90,6 +97,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
         if (got < 0) ok = false;
         if (got <= 0) break;
         out.append(buf, static_cast<std::size_t>(got));
+        // A file that grows while it is read.
+        if (out.size() > kMaxDataFileBytes) {
+            ok = false;
+            break;
+        }
     }
     ::close(fd);
     if (ok) bytes = std::move(out);

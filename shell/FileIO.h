@@ -1,11 +1,17 @@
 // Whole-file reads and replacing writes for the program's small data files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tessara {
 
-// Reads a regular file whole into bytes; false when it cannot be opened or read.
+// Largest file ReadWholeFile takes: far above any database, file list or
+// favourites file, far below what a large file opened by mistake would cost.
+constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{256} << 20;
+
+// Reads a regular file whole into bytes; false when it cannot be opened or
+// read, or is larger than kMaxDataFileBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Writes bytes to a new file in the same folder and renames it over path, so

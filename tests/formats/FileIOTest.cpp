@@ -41,6 +41,23 @@ void Write(const std::string& path, const std::string& bytes) { std::ofstream(pa
 
 }  // namespace
 
+// A large file opened by mistake as a database, file list or favourites is
+// refused from its size, before anything is read into memory.
+TEST(FileIO, ALargeFileIsRefusedUnread) {
+    TempDir dir;
+    const std::string big = dir.File("movie.pxd");
+    Write(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxDataFileBytes) + 1), 0);  // sparse
+    std::string bytes = "old";
+    EXPECT_FALSE(ReadWholeFile(big, bytes));
+    EXPECT_EQ(bytes, "old");
+    std::vector<CSearchFolder> folders(1);
+    EXPECT_EQ(LoadPxd(big, folders), kArchiveNotOurs) << "refused as some other kind of file";
+    EXPECT_EQ(folders.size(), 1u) << "the document's folders stay as they were";
+    std::vector<std::string> paths;
+    EXPECT_EQ(LoadPxl(big, paths), kArchiveOpenFailed);
+}
+
 // Every writer of the program's files leaves a read-only file as it was,
 // also when the process may write anything (root).
 TEST(FileIO, ReadOnlyFilesAreRefusedByEveryWriter) {
