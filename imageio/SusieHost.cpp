@@ -285,6 +285,10 @@ int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits
         if (!p.IsSupported || !p.GetPicture) continue;
         if (p.IsSupported(path, head) != 1) continue;
         // The picture's size comes first, so that its memory can be waited for.
+        // Plug-ins read the whole file for it too: that is taken from the budget
+        // as well, or one large file per thread would be held at once.
+        BudgetReservation input;
+        if (reservation && m_limits && !input.Take(*m_limits, static_cast<std::uint64_t>(fileBytes))) break;
         spi_picture_info found{};
         bool haveInfo = false;
         if (p.GetPictureInfo) {
@@ -294,6 +298,7 @@ int CSusieHost::LoadPicture(const char* path, spi_hlocal* info, spi_hlocal* bits
                 haveInfo = p.GetPictureInfo(path, kRetryOffset, 0, &found) == 0;
             }
         }
+        input.Release();
         if (reservation && m_limits) {
             const long long width = haveInfo ? std::max<long long>(found.width, 0) : 0;
             const long long height = haveInfo ? std::max<long long>(found.height, 0) : 0;
