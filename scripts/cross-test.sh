@@ -12,7 +12,7 @@ for tool in aarch64-linux-gnu-g++ qemu-aarch64; do
     exit 0
   fi
 done
-for lib in libjpeg.so libheif.so libsqlite3.so libgtest.a; do
+for lib in libjpeg.so libheif.so libsqlite3.so libgio-2.0.so libgtest.a; do
   if [ ! -e "/usr/lib/aarch64-linux-gnu/$lib" ]; then
     echo "cross-test: the arm64 $lib is missing (scripts/setup.sh --cross); skipping the aarch64 check" >&2
     exit 0

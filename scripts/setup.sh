@@ -48,7 +48,8 @@ fi
 # scripts/cross-test.sh. Optional: when the archive has no arm64 packages the
 # cross check is skipped, and the machine is left as it was.
 cross_packages=(g++-aarch64-linux-gnu qemu-user
-  libjpeg62-turbo-dev:arm64 libheif-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
+  libjpeg62-turbo-dev:arm64 libheif-dev:arm64 libsqlite3-dev:arm64 libglib2.0-dev:arm64 libgtest-dev:arm64
+  libstdc++6:arm64)
 cross_missing=()
 if [ "${1:-}" = "--cross" ]; then
   for p in "${cross_packages[@]}"; do
