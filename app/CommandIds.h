@@ -51,6 +51,7 @@ enum CommandId : int {
     ID_CAND_SHOW = 32852,
     ID_SOURCE_SHOW = 32853,
     ID_SOURCE_DELETE = 32854,
+    ID_GROUPS_TRASH = 32870,  // the duplicates of every group to the trash
     ID_WINDOW_LARGE = 32819,  // .. 32823: result lists of the search windows
 };
 

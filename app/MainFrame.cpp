@@ -175,6 +175,8 @@ void CMainFrame::BuildMenus() {
 
     QMenu* search = AddPopup(nullptr, tr("画像検索(&K)"));
     search->addAction(AddCommand(ID_COMPARE_START, tr("比較開始(&C)")));
+    search->addSeparator();
+    search->addAction(AddCommand(ID_GROUPS_TRASH, tr("重複をまとめてｺﾞﾐ箱へ...")));
 
     QMenu* results = AddPopup(nullptr, tr("検索結果(&R)"));
     results->addAction(AddCommand(ID_RESULT_REFRESH, tr("結果ﾘｽﾄを更新(&R)")));
@@ -327,6 +329,8 @@ void CMainFrame::UpdateCommandUI() {
 
 bool CMainFrame::OnCmdMsg(int id, CCmdUI* ui) {
     switch (id) {
+    case ID_GROUPS_TRASH:
+        return m_resultView && m_resultView->OnCmdMsg(id, ui);
     case ID_VIEW_TOOLBAR_STD:
         if (ui) {
             ui->checkable = true;

@@ -47,6 +47,7 @@ const std::map<int, const char*>& Table() {
         {ID_COMPARE_START, QT_TRANSLATE_NOOP("Commands", "比較開始\n比較開始")},
         {ID_RESULT_REFRESH, QT_TRANSLATE_NOOP("Commands", "結果ﾘｽﾄを更新\n結果ﾘｽﾄを更新")},
         {ID_RESULT_DELETE, QT_TRANSLATE_NOOP("Commands", "選択ﾌｧｲﾙを削除\n選択ﾌｧｲﾙを削除")},
+        {ID_GROUPS_TRASH, QT_TRANSLATE_NOOP("Commands", "各ｸﾞﾙｰﾌﾟの重複をｺﾞﾐ箱に移す\n重複をまとめてｺﾞﾐ箱へ")},
         {ID_TOOL_EXIF, QT_TRANSLATE_NOOP("Commands", "ﾃﾞｼﾞｶﾒ情報(Exif)による検索\nﾃﾞｼﾞｶﾒ情報による検索")},
         {ID_TOOL_ALIKE, QT_TRANSLATE_NOOP("Commands", "1枚の画像から似た画像を検索\n1枚の画像から検索")},
         {ID_SYSTEM_SETTINGS, QT_TRANSLATE_NOOP("Commands", "ｼｽﾃﾑ設定\nｼｽﾃﾑ設定")},

@@ -6,6 +6,7 @@
 
 #include "app/CommandIds.h"
 #include "engine/Signature.h"
+#include "panes/GroupTrash.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "shell/QtPath.h"
@@ -123,6 +124,12 @@ void CResultView::MarkCandidateDeleted() {
 }
 
 bool CResultView::OnCmdMsg(int id, CCmdUI* ui) {
+    if (id == ID_GROUPS_TRASH) {
+        if (!m_pDocument) return false;
+        if (ui) ui->enabled = CanTrashGroups(*m_pDocument);
+        else TrashGroupDuplicates(window(), *m_pDocument);
+        return true;
+    }
     if (id != ID_CAND_SHOW && id != ID_RESULT_DELETE) return false;
     if (ui) {
         ui->enabled = !SelectedRows().isEmpty();
@@ -137,7 +144,9 @@ bool CResultView::OnCmdMsg(int id, CCmdUI* ui) {
 }
 
 void CResultView::OnContextMenu(const QPoint& globalPos) {
-    RunContextMenu(globalPos, {{ID_CAND_SHOW, tr("表示(&V)")}, {ID_RESULT_DELETE, tr("削除(&D)")}});
+    RunContextMenu(globalPos, {{ID_CAND_SHOW, tr("表示(&V)")},
+                              {ID_RESULT_DELETE, tr("削除(&D)")},
+                              {ID_GROUPS_TRASH, tr("重複をまとめてｺﾞﾐ箱へ...")}});
 }
 
 void CResultView::OnKey(QKeyEvent* event) {

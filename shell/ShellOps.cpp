@@ -89,6 +89,8 @@ int MoveSelectionToRecycleBin(QWidget* owner, const QStringList& paths) {
     return 1;
 }
 
+bool MovePathToRecycleBin(const QString& path) { return MoveOne(path); }
+
 int MoveFileToRecycleBin(QWidget* owner, const QString& path) {
     if (!MoveOne(path)) {
         ShowMessage(owner, QCoreApplication::translate("ShellOps", kRecycleFailed));

@@ -30,6 +30,8 @@ QStringList SelectedPaths(const QTreeWidget* list);
 int MoveSelectionToRecycleBin(QWidget* owner, const QStringList& paths);
 // The same for one file, without the question.
 int MoveFileToRecycleBin(QWidget* owner, const QString& path);
+// One file to the trash, neither asking nor reporting; false when it failed.
+bool MovePathToRecycleBin(const QString& path);
 
 // Drags the paths out as text/uri-list (copy or move allowed); blocks until
 // the drop ends. The outcome is not used.

@@ -39,6 +39,7 @@ inline void PrepareEnvironment() {
     ::setenv("XDG_CONFIG_HOME", (h + "/config").constData(), 1);
     ::setenv("XDG_DATA_HOME", (h + "/data").constData(), 1);
     ::setenv("XDG_CACHE_HOME", (h + "/cache").constData(), 1);
+    ::setenv("XDG_STATE_HOME", (h + "/state").constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", (h + "/run").constData(), 1);
     QDir().mkpath(Home() + "/run");
     QFile::setPermissions(Home() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

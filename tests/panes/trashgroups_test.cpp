@@ -1,0 +1,217 @@
+// The command that moves the duplicates of every group to the trash: the
+// counts it asks with, the keep policy, Cancel, the moves and their rows, a
+// file changed since the run, and the journal the command-line restore reads.
+#include <QComboBox>
+#include <QPainter>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "GuiTestSupport.h"
+#include "app/CommandIds.h"
+#include "panes/GroupTrash.h"
+#include "panes/NameView.h"
+#include "panes/PreviewViews.h"
+#include "panes/ResultView.h"
+#include "shell/TrashJournal.h"
+
+using namespace tessara;
+
+namespace {
+
+QImage Pattern(int kind, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    std::uint32_t seed = 2654435761u * static_cast<std::uint32_t>(kind + 1);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 8);
+    };
+    QPainter p(&img);
+    p.fillRect(img.rect(), QColor::fromHsv(next() % 360, 120 + next() % 100, 90 + next() % 120));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 30; ++i) {
+        p.setBrush(QColor::fromHsv(next() % 360, next() % 256, 40 + next() % 216));
+        const int rw = w / 8 + next() % (w / 3), rh = h / 8 + next() % (h / 3);
+        p.drawEllipse(next() % w - rw / 2, next() % h - rh / 2, rw, rh);
+    }
+    return img;
+}
+
+void SetMtime(const QString& path, long seconds) {
+    const struct utimbuf times{seconds, seconds};
+    ::utime(path.toLocal8Bit().constData(), &times);
+}
+
+struct Panes {
+    CTessaraDoc doc;
+    CNameView names;
+    CTessaraView sourcePreview;
+    CResultView candidates;
+    CSecondView candidatePreview;
+    QString status[5];
+
+    Panes() {
+        for (CDocView* v : {static_cast<CDocView*>(&names), static_cast<CDocView*>(&sourcePreview),
+                            static_cast<CDocView*>(&candidates), static_cast<CDocView*>(&candidatePreview)})
+            doc.AddView(v);
+        doc.m_statusSink = [this](int part, const QString& text) { status[part] = text; };
+        doc.UpdateAllViewsInitial();
+    }
+    ~Panes() {
+        doc.CancelWork();
+        QTRY_VERIFY_WITH_TIMEOUT(!doc.m_pWorker, 10000);
+    }
+    bool Run(const QString& folder) {
+        doc.m_folders = {CSearchFolder{folder.toStdString(), 0}};
+        doc.NotifySourceList("", 101);
+        QElapsedTimer t;
+        t.start();
+        while (doc.m_pWorker && t.elapsed() < 20000) QTest::qWait(5);
+        QTest::qWait(5);
+        return !doc.m_pWorker;
+    }
+    // name -> deleted mark of the source list's rows.
+    QMap<QString, bool> SourceMarks() const {
+        QMap<QString, bool> out;
+        for (const ImageListRow& r : names.Model()->Rows()) out[r.path.section('/', -1)] = r.deleted;
+        return out;
+    }
+};
+
+// Answers the question: records its counts, picks a policy, then OK or Cancel.
+struct Answer {
+    QStringList counts;
+    int policy = -1;  // the combo box entry; -1 leaves the default
+    int result = QDialog::Accepted;
+    Answer() {
+        SetGroupTrashHook([this](CDlgGroupTrash& d) {
+            auto* box = d.findChild<QComboBox*>(QStringLiteral("keepPolicy"));
+            if (policy >= 0) box->setCurrentIndex(policy);
+            counts << d.CountText();
+            return result;
+        });
+    }
+    ~Answer() { SetGroupTrashHook(nullptr); }
+};
+
+QStringList Files(const QString& dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+
+}  // namespace
+
+class TrashGroupsTest : public QObject {
+    Q_OBJECT
+    QString m_dir;  // a1 = a2 (copies), a3 a coarser copy; b1 and b2 a scaled pair; c alone
+
+    // A fresh copy of the pictures, b2 the newer of its pair.
+    QString Copy(const QString& name) {
+        const QString dir = test::Home() + "/" + name;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        for (const QString& f : Files(m_dir)) QFile::copy(m_dir + "/" + f, dir + "/" + f);
+        for (const QString& f : Files(dir)) SetMtime(dir + "/" + f, 1600000000);
+        SetMtime(dir + "/b2.jpg", 1700000000);
+        return dir;
+    }
+
+private slots:
+    void initTestCase() {
+        m_dir = test::Home() + "/pictures";
+        QDir().mkpath(m_dir);
+        QVERIFY(Pattern(0, 320, 240).save(m_dir + "/a1.jpg", "JPG", 92));
+        QVERIFY(Pattern(0, 320, 240).save(m_dir + "/a2.jpg", "JPG", 92));
+        QVERIFY(Pattern(0, 320, 240).save(m_dir + "/a3.jpg", "JPG", 75));
+        QVERIFY(Pattern(1, 400, 200).save(m_dir + "/b1.jpg", "JPG", 92));
+        QVERIFY(Pattern(1, 400, 200).scaled(300, 150).save(m_dir + "/b2.jpg", "JPG", 92));
+        QVERIFY(Pattern(2, 256, 256).save(m_dir + "/c.jpg", "JPG", 92));
+    }
+    void init() {
+        test::FreshProfile(QTest::currentTestFunction());
+        QDir(test::Home() + "/state").removeRecursively();
+        QDir(test::Home() + "/data/Trash").removeRecursively();
+    }
+
+    void cancelMovesNothing() {
+        const QString dir = Copy("cancel");
+        Panes p;
+        CCmdUI ui;
+        QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, &ui));
+        QVERIFY(!ui.enabled);  // no run yet
+        QVERIFY(p.Run(dir));
+        QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, &ui));
+        QVERIFY(ui.enabled);
+        Answer answer;
+        answer.result = QDialog::Rejected;
+        // The groups at the window's threshold: only the byte copies at 100.
+        for (int threshold : {80, 100}) {
+            p.doc.m_threshold = threshold;
+            QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, nullptr));
+        }
+        QCOMPARE(answer.counts, (QStringList{"2 ｸﾞﾙｰﾌﾟ (5 ﾌｧｲﾙ) の重複 3 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？",
+                                             "1 ｸﾞﾙｰﾌﾟ (2 ﾌｧｲﾙ) の重複 1 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？"}));
+        QCOMPARE(Files(dir), Files(m_dir));
+        QVERIFY(!QFile::exists(TrashJournal::DefaultPath().c_str()));
+        for (bool deleted : p.SourceMarks()) QVERIFY(!deleted);
+    }
+
+    void okMovesTheDuplicatesOfThePolicy() {
+        const QString dir = Copy("ok");
+        Panes p;
+        QVERIFY(p.Run(dir));
+        // The candidates of a1, with a2 shown: its preview goes when a2 is moved.
+        p.names.SelectRows({0});
+        const int a2 = 0;
+        QCOMPARE(p.candidates.Model()->Row(a2).path, dir + "/a2.jpg");
+        p.candidates.SelectRows({a2});
+        QCOMPARE(p.doc.m_candidatePath, (dir + "/a2.jpg").toStdString());
+
+        Answer answer;
+        answer.policy = 1;  // newest: b2 stays, b1 goes
+        test::MessageRecorder boxes;
+        QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, nullptr));
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(Files(dir), (QStringList{"a1.jpg", "b2.jpg", "c.jpg"}));
+        QCOMPARE(Files(test::Home() + "/data/Trash/files"), (QStringList{"a2.jpg", "a3.jpg", "b1.jpg"}));
+        QCOMPARE(p.SourceMarks(), (QMap<QString, bool>{{"a1.jpg", false}, {"a2.jpg", true}, {"a3.jpg", true},
+                                                       {"b1.jpg", true}, {"b2.jpg", false}}));
+        QVERIFY(p.candidates.Model()->Row(a2).deleted);
+        QCOMPARE(p.doc.m_candidatePath, p.doc.m_deletedImagePath);
+        QCOMPARE(p.status[2], QString("候補:削除済み"));
+
+        // One action of three files, put back by the command line.
+        std::vector<TrashAction> actions;
+        std::string error;
+        QVERIFY(TrashJournal(TrashJournal::DefaultPath()).Read(actions, error));
+        QCOMPARE(actions.size(), std::size_t(1));
+        QCOMPARE(actions[0].files.size(), std::size_t(3));
+#ifdef TESSARA_CLI
+        QProcess restore;
+        restore.start(TESSARA_CLI, {"restore"});
+        QVERIFY(restore.waitForFinished(20000));
+        QCOMPARE(restore.exitCode(), 0);
+        QCOMPARE(Files(dir), Files(m_dir));
+        for (const QString& f : Files(m_dir)) {
+            QFile a(dir + "/" + f), b(m_dir + "/" + f);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QVERIFY2(a.readAll() == b.readAll(), qPrintable(f));
+        }
+#endif
+    }
+
+    void aChangedFileStaysAndIsNamed() {
+        const QString dir = Copy("changed");
+        Panes p;
+        QVERIFY(p.Run(dir));
+        SetMtime(dir + "/a3.jpg", 1650000000);  // touched since the run
+        Answer answer;
+        test::MessageRecorder boxes;
+        QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, nullptr));
+        QCOMPARE(Files(dir), (QStringList{"a1.jpg", "a3.jpg", "b1.jpg", "c.jpg"}));
+        QCOMPARE(boxes.texts, QStringList{"比較の後に変更されたため、移さなかったﾌｧｲﾙ:\n" + dir + "/a3.jpg"});
+        QVERIFY(!p.SourceMarks()["a3.jpg"]);
+        QVERIFY(p.SourceMarks()["a2.jpg"]);
+    }
+};
+
+TESSARA_GUI_TEST_MAIN(TrashGroupsTest)
+#include "trashgroups_test.moc"
