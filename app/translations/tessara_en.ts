@@ -225,6 +225,12 @@ File Manager</translation>
         <translation>Open the Velmora home page
 Home Page</translation>
     </message>
+    <message>
+        <source>各ｸﾞﾙｰﾌﾟの重複をｺﾞﾐ箱に移す
+重複をまとめてｺﾞﾐ箱へ</source>
+        <translation>Move the duplicates of every group to the trash
+Duplicates to Trash</translation>
+    </message>
 </context>
 <context>
     <name>ShellOps</name>
@@ -677,6 +683,71 @@ Home Page</translation>
     </message>
 </context>
 <context>
+    <name>tessara::CDlgGroupTrash</name>
+    <message>
+        <source>ほか %1 ﾌｧｲﾙ</source>
+        <translation>and %1 more files</translation>
+    </message>
+    <message>
+        <source>最も画素数の多い画像</source>
+        <translation>The one with the most pixels</translation>
+    </message>
+    <message>
+        <source>最も新しい画像</source>
+        <translation>The newest</translation>
+    </message>
+    <message>
+        <source>最も古い画像</source>
+        <translation>The oldest</translation>
+    </message>
+    <message>
+        <source>最初に見つかった画像</source>
+        <translation>The first found</translation>
+    </message>
+    <message>
+        <source>各ｸﾞﾙｰﾌﾟに残す画像(&amp;K):</source>
+        <translation>&amp;Keep in each group:</translation>
+    </message>
+    <message>
+        <source>ｺﾞﾐ箱に移す重複はありません。</source>
+        <translation>There are no duplicates to move to the trash.</translation>
+    </message>
+    <message>
+        <source>%1 ｸﾞﾙｰﾌﾟ (%2 ﾌｧｲﾙ) の重複 %3 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？</source>
+        <translation>Move the %3 duplicate files of %1 groups (%2 files) to the trash?</translation>
+    </message>
+    <message>
+        <source>ｺﾞﾐ箱の記録を書けないため、何も移しませんでした。
+%1</source>
+        <translation>Nothing was moved: the trash journal cannot be written.
+%1</translation>
+    </message>
+    <message>
+        <source>重複をｺﾞﾐ箱に移しています...</source>
+        <translation>Moving the duplicates to the trash...</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>ｺﾞﾐ箱の記録を書けないため、残りは移しませんでした。
+%1</source>
+        <translation>The rest was not moved: the trash journal cannot be written.
+%1</translation>
+    </message>
+    <message>
+        <source>ｺﾞﾐ箱の記録を書けません。
+%1</source>
+        <translation>The trash journal cannot be written.
+%1</translation>
+    </message>
+    <message>
+        <source>比較の後に変更されたため、移さなかったﾌｧｲﾙ:</source>
+        <translation>Not moved, changed since the comparison:</translation>
+    </message>
+</context>
+<context>
     <name>tessara::CDlgSysLevel</name>
     <message>
         <source>細かい設定</source>
@@ -1027,6 +1098,10 @@ Press the &quot;Finish&quot; button.</translation>
         <source>縮小版(&amp;H)</source>
         <translation>T&amp;humbnails</translation>
     </message>
+    <message>
+        <source>重複をまとめてｺﾞﾐ箱へ...</source>
+        <translation>Move Duplicates of All Groups to Trash...</translation>
+    </message>
 </context>
 <context>
     <name>tessara::CNameView</name>
@@ -1072,6 +1147,10 @@ Press the &quot;Finish&quot; button.</translation>
     <message>
         <source>削除(&amp;D)</source>
         <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>重複をまとめてｺﾞﾐ箱へ...</source>
+        <translation>Move Duplicates of All Groups to Trash...</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,7 @@
 #include "exif/DlgExif.h"
 #include "exif/DlgExifProgress.h"
 #include "panes/DlgCompareProgress.h"
+#include "panes/GroupTrash.h"
 #include "panes/NameView.h"
 #include "panes/PreviewViews.h"
 #include "panes/ResultView.h"
@@ -228,6 +229,8 @@ private slots:
         walk.Widget(&favourites);
         CAboutDlg about(&frame);
         walk.Widget(&about);
+        CDlgGroupTrash groups(&frame, doc.m_engine, doc.m_threshold);
+        walk.Widget(&groups);
 
         // The comparison step's text comes from the engine in Japanese.
         CDlgCompareProgress compare(&frame, [](int*, int*) {});
