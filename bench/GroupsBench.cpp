@@ -2,7 +2,8 @@
 // Time of building the groups of a run, beside the run itself, for each keep
 // policy; and a check on the corpus that every member reaches the threshold
 // with its keeper as source and that no image is in two groups.
-// Usage: groups-bench FOLDER [THREADS] [THRESHOLD]
+// Usage: groups-bench FOLDER [THREADS] [THRESHOLD] [KEPT]
+// KEPT 0: the run keeps no pairs, as the window's, so each row is computed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,18 +26,19 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: groups-bench FOLDER [THREADS] [THRESHOLD]\n", stderr);
+        std::fputs("usage: groups-bench FOLDER [THREADS] [THRESHOLD] [KEPT]\n", stderr);
         return 2;
     }
     const int threads = argc > 2 ? std::atoi(argv[2]) : 0;
     const int threshold = argc > 3 ? std::atoi(argv[3]) : 80;
+    const bool kept = argc > 4 ? std::atoi(argv[4]) != 0 : true;
     CMatchEngine engine;
     FileCollector collector;
     WalkOptions walk;
     collector.AddFolder(engine.m_inputFiles, argv[1], walk);
     engine.m_threads = threads;
     engine.m_normalThumbnails = 0;
-    engine.m_keepThreshold = threshold;
+    engine.m_keepThreshold = kept ? threshold : 0;
     auto start = std::chrono::steady_clock::now();
     if (engine.RunComparison() != 1) return 1;
     std::printf("images\t%d\tthreads\t%d\tthreshold\t%d\trun\t%.2f s\n", engine.m_decodedCount, engine.ThreadCount(),

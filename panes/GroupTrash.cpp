@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -135,10 +136,28 @@ void CDlgGroupTrash::SetPolicy(KeepPolicy policy) {
 
 QString CDlgGroupTrash::CountText() const { return m_counts->text(); }
 
+CDlgGroupTrash::~CDlgGroupTrash() {
+    for (std::thread& t : m_threads) t.join();
+}
+
 void CDlgGroupTrash::Replan() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_plan = PlanGroupTrash(m_engine, m_threshold, Policy());
-    QApplication::restoreOverrideCursor();
+    const int generation = ++m_generation;
+    m_ready = false;
+    m_ok->setEnabled(false);
+    m_counts->setText(tr("重複を数えています..."));
+    const KeepPolicy policy = Policy();
+    m_threads.emplace_back([this, generation, policy] {
+        GroupTrashPlan plan = PlanGroupTrash(m_engine, m_threshold, policy);
+        QMetaObject::invokeMethod(
+            this, [this, generation, plan = std::move(plan)]() mutable { ShowPlan(generation, std::move(plan)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CDlgGroupTrash::ShowPlan(int generation, GroupTrashPlan plan) {
+    if (generation != m_generation) return;
+    m_plan = std::move(plan);
+    m_ready = true;
     m_counts->setText(m_plan.duplicates.empty()
                           ? tr("ｺﾞﾐ箱に移す重複はありません。")
                           : tr("%1 ｸﾞﾙｰﾌﾟ (%2 ﾌｧｲﾙ) の重複 %3 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？")
@@ -146,6 +165,12 @@ void CDlgGroupTrash::Replan() {
                                 .arg(m_plan.files)
                                 .arg(m_plan.duplicates.size()));
     m_ok->setEnabled(!m_plan.duplicates.empty());
+}
+
+void CDlgGroupTrash::WaitForPlan() {
+    for (std::thread& t : m_threads) t.join();
+    m_threads.clear();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void SetGroupTrashHook(GroupTrashHook hook) { g_hook = std::move(hook); }
@@ -157,6 +182,7 @@ int TrashGroupDuplicates(QWidget* owner, CTessaraDoc& doc) {
     {
         CDlgGroupTrash dialog(owner, engine, doc.m_threshold);
         if ((g_hook ? g_hook(dialog) : dialog.exec()) != QDialog::Accepted) return 0;
+        dialog.WaitForPlan();
         plan = dialog.Plan();
     }
     if (plan.duplicates.empty()) return 0;

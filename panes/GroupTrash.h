@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Groups.h"
@@ -32,19 +33,28 @@ GroupTrashPlan PlanGroupTrash(const CMatchEngine& engine, int threshold, KeepPol
 // Whether the engine holds a finished normal run to group.
 bool CanTrashGroups(const CTessaraDoc& doc);
 
-// The question: the counts of the chosen policy, OK and Cancel.
+// The question: the counts of the chosen policy, OK and Cancel. The groups
+// are built on a thread of their own (seconds on a large run whose pairs
+// were not kept); OK waits for the counts. The engine must not change while
+// the dialog is open.
 class CDlgGroupTrash : public QDialog {
     Q_OBJECT
 public:
     CDlgGroupTrash(QWidget* parent, const CMatchEngine& engine, int threshold);
+    ~CDlgGroupTrash() override;
 
     KeepPolicy Policy() const;
     void SetPolicy(KeepPolicy policy);
+    // Blocks until the counts of the chosen policy are shown.
+    void WaitForPlan();
+    // The plan of the chosen policy once its counts are shown.
+    bool PlanReady() const { return m_ready; }
     const GroupTrashPlan& Plan() const { return m_plan; }
     QString CountText() const;
 
 private:
     void Replan();
+    void ShowPlan(int generation, GroupTrashPlan plan);
 
     const CMatchEngine& m_engine;
     int m_threshold;
@@ -52,6 +62,9 @@ private:
     QLabel* m_counts;
     QWidget* m_ok;
     GroupTrashPlan m_plan;
+    bool m_ready = false;
+    int m_generation = 0;  // of the latest plan asked for; older ones are dropped
+    std::vector<std::thread> m_threads;
 };
 
 // Tests answer the question themselves (QDialog::Accepted or Rejected); a

@@ -746,6 +746,10 @@ Duplicates to Trash</translation>
         <source>比較の後に変更されたため、移さなかったﾌｧｲﾙ:</source>
         <translation>Not moved, changed since the comparison:</translation>
     </message>
+    <message>
+        <source>重複を数えています...</source>
+        <translation>Counting the duplicates...</translation>
+    </message>
 </context>
 <context>
     <name>tessara::CDlgSysLevel</name>

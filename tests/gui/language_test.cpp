@@ -230,7 +230,9 @@ private slots:
         CAboutDlg about(&frame);
         walk.Widget(&about);
         CDlgGroupTrash groups(&frame, doc.m_engine, doc.m_threshold);
-        walk.Widget(&groups);
+        walk.Widget(&groups);  // counting
+        groups.WaitForPlan();
+        walk.Widget(&groups);  // the counts
 
         // The comparison step's text comes from the engine in Japanese.
         CDlgCompareProgress compare(&frame, [](int*, int*) {});

@@ -88,7 +88,8 @@ struct Answer {
         SetGroupTrashHook([this](CDlgGroupTrash& d) {
             auto* box = d.findChild<QComboBox*>(QStringLiteral("keepPolicy"));
             if (policy >= 0) box->setCurrentIndex(policy);
-            counts << d.CountText();
+            // The counts come from a thread, OK with them.
+            counts << (QTest::qWaitFor([&d] { return d.PlanReady(); }, 10000) ? d.CountText() : QString("no counts"));
             return result;
         });
     }
