@@ -2,6 +2,8 @@
 // counts it asks with, the keep policy, Cancel, the moves and their rows, a
 // file changed since the run, and the journal the command-line restore reads.
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 
@@ -10,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/CommandIds.h"
+#include "app/MainFrame.h"
 #include "panes/GroupTrash.h"
 #include "panes/NameView.h"
 #include "panes/PreviewViews.h"
@@ -197,6 +200,33 @@ private slots:
             QVERIFY2(a.readAll() == b.readAll(), qPrintable(f));
         }
 #endif
+    }
+
+    void theSearchMenuRunsItFromAnyPane() {
+        const QString dir = Copy("frame");
+        CTessaraDoc doc;
+        CMainFrame frame(&doc, nullptr);
+        doc.UpdateAllViewsInitial();
+        QMenu* search = frame.menuBar()->actions().at(4)->menu();
+        QVERIFY(search->actions().contains(frame.Action(ID_GROUPS_TRASH)));
+        QCOMPARE(frame.Action(ID_GROUPS_TRASH)->text(), QString("重複をまとめてｺﾞﾐ箱へ..."));
+        frame.UpdateCommandUI();
+        QVERIFY(!frame.Action(ID_GROUPS_TRASH)->isEnabled());  // no run yet
+
+        doc.m_folders = {CSearchFolder{dir.toStdString(), 0}};
+        doc.NotifySourceList("", 101);
+        QTRY_VERIFY_WITH_TIMEOUT(!doc.m_pWorker, 20000);
+        QTest::qWait(5);
+        Answer answer;
+        answer.result = QDialog::Rejected;
+        for (CDocView* active : {static_cast<CDocView*>(frame.NameView()), static_cast<CDocView*>(frame.ResultView())}) {
+            frame.SetActiveView(active);
+            frame.UpdateCommandUI();
+            QVERIFY(frame.Action(ID_GROUPS_TRASH)->isEnabled());
+            frame.Action(ID_GROUPS_TRASH)->trigger();
+        }
+        QCOMPARE(answer.counts.size(), 2);
+        QCOMPARE(Files(dir), Files(m_dir));
     }
 
     void aChangedFileStaysAndIsNamed() {
