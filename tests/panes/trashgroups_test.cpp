@@ -229,6 +229,22 @@ private slots:
         QCOMPARE(Files(dir), Files(m_dir));
     }
 
+    void noJournalNoMove() {
+        // A move the journal cannot record could not be put back.
+        const QString dir = Copy("nojournal");
+        QDir().mkpath(test::Home() + "/state");
+        test::WriteFile(test::Home() + "/state/tessara", "not a folder");
+        Panes p;
+        QVERIFY(p.Run(dir));
+        Answer answer;
+        test::MessageRecorder boxes;
+        QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, nullptr));
+        QCOMPARE(Files(dir), Files(m_dir));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].startsWith("ｺﾞﾐ箱の記録を書けないため、何も移しませんでした。\n"), qPrintable(boxes.texts[0]));
+        for (bool deleted : p.SourceMarks()) QVERIFY(!deleted);
+    }
+
     void aChangedFileStaysAndIsNamed() {
         const QString dir = Copy("changed");
         Panes p;
