@@ -91,7 +91,10 @@ GroupTrashPlan PlanGroupTrash(const CMatchEngine& engine, int threshold, KeepPol
     for (const ImageGroup& g : BuildGroups(engine, options)) {
         ++plan.groups;
         plan.files += 1 + g.members.size();
-        for (const GroupMember& m : g.members) plan.duplicates.push_back(m.index);
+        for (const GroupMember& m : g.members) {
+            plan.duplicates.push_back(m.index);
+            plan.keepers.push_back(g.keeper);
+        }
     }
     return plan;
 }
@@ -203,14 +206,25 @@ int TrashGroupDuplicates(QWidget* owner, CTessaraDoc& doc) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     std::unordered_set<int> moved;
-    QStringList changed, failed;
+    QStringList changed, failed, keepersGone;
+    // A group whose kept file is gone or changed keeps its duplicates: they may be its last copy.
+    int checkedKeeper = -1;
+    bool keeperThere = false;
     QString stopped;  // why the moves stopped early
     for (int i = 0; i < total; ++i) {
         progress.setValue(i);
         if (progress.wasCanceled()) break;
         const int k = plan.duplicates[static_cast<std::size_t>(i)];
+        const int keeper = plan.keepers[static_cast<std::size_t>(i)];
         const std::string& path = engine.m_decodedNames[static_cast<std::size_t>(k)];
         struct stat entry {};
+        if (keeper != checkedKeeper) {
+            checkedKeeper = keeper;
+            const std::string& kept = engine.m_decodedNames[static_cast<std::size_t>(keeper)];
+            keeperThere = Unchanged(kept, engine.m_decodedFacts[static_cast<std::size_t>(keeper)], entry);
+            if (!keeperThere) keepersGone << PathToQt(kept);
+        }
+        if (!keeperThere) continue;
         if (!Unchanged(path, engine.m_decodedFacts[static_cast<std::size_t>(k)], entry)) {
             changed << PathToQt(path);
             continue;
@@ -241,6 +255,11 @@ int TrashGroupDuplicates(QWidget* owner, CTessaraDoc& doc) {
     if (!changed.isEmpty()) {
         if (!report.isEmpty()) report += QStringLiteral("\n\n");
         report += CDlgGroupTrash::tr("比較の後に変更されたため、移さなかったﾌｧｲﾙ:") + PathLines(changed);
+    }
+    if (!keepersGone.isEmpty()) {
+        if (!report.isEmpty()) report += QStringLiteral("\n\n");
+        report += CDlgGroupTrash::tr("残す画像が比較の後に変更されたか無くなったため、重複を移さなかったｸﾞﾙｰﾌﾟ:") +
+                  PathLines(keepersGone);
     }
     if (!failed.isEmpty()) {
         if (!report.isEmpty()) report += QStringLiteral("\n\n");

@@ -26,6 +26,7 @@ struct GroupTrashPlan {
     std::size_t groups = 0;
     std::size_t files = 0;            // in the groups, keepers included
     std::vector<int> duplicates;      // image numbers, group by group
+    std::vector<int> keepers;         // the kept image of each duplicate's group
 };
 
 GroupTrashPlan PlanGroupTrash(const CMatchEngine& engine, int threshold, KeepPolicy keep);

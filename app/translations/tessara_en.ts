@@ -750,6 +750,10 @@ Duplicates to Trash</translation>
         <source>重複を数えています...</source>
         <translation>Counting the duplicates...</translation>
     </message>
+    <message>
+        <source>残す画像が比較の後に変更されたか無くなったため、重複を移さなかったｸﾞﾙｰﾌﾟ:</source>
+        <translation>Duplicates not moved, their kept image changed or gone since the comparison:</translation>
+    </message>
 </context>
 <context>
     <name>tessara::CDlgSysLevel</name>

@@ -245,18 +245,34 @@ private slots:
         for (bool deleted : p.SourceMarks()) QVERIFY(!deleted);
     }
 
-    void aChangedFileStaysAndIsNamed() {
-        const QString dir = Copy("changed");
-        Panes p;
-        QVERIFY(p.Run(dir));
-        SetMtime(dir + "/a3.jpg", 1650000000);  // touched since the run
-        Answer answer;
-        test::MessageRecorder boxes;
-        QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, nullptr));
-        QCOMPARE(Files(dir), (QStringList{"a1.jpg", "a3.jpg", "b1.jpg", "c.jpg"}));
-        QCOMPARE(boxes.texts, QStringList{"比較の後に変更されたため、移さなかったﾌｧｲﾙ:\n" + dir + "/a3.jpg"});
-        QVERIFY(!p.SourceMarks()["a3.jpg"]);
-        QVERIFY(p.SourceMarks()["a2.jpg"]);
+    void changedFilesStayAndAreNamed() {
+        // After the run: a duplicate touched, or a kept file gone (its group's
+        // duplicates may be the last copies then).
+        const struct {
+            const char* name;
+            const char* file;
+            bool remove;
+            QStringList left;
+            const char* report;
+        } cases[] = {
+            {"touched", "a3.jpg", false, {"a1.jpg", "a3.jpg", "b1.jpg", "c.jpg"},
+             "比較の後に変更されたため、移さなかったﾌｧｲﾙ:\n%1/a3.jpg"},
+            {"keeper", "a1.jpg", true, {"a2.jpg", "a3.jpg", "b1.jpg", "c.jpg"},
+             "残す画像が比較の後に変更されたか無くなったため、重複を移さなかったｸﾞﾙｰﾌﾟ:\n%1/a1.jpg"},
+        };
+        for (const auto& c : cases) {
+            const QString dir = Copy(c.name);
+            Panes p;
+            QVERIFY(p.Run(dir));
+            if (c.remove) QVERIFY(QFile::remove(dir + "/" + c.file));
+            else SetMtime(dir + "/" + c.file, 1650000000);
+            Answer answer;
+            test::MessageRecorder boxes;
+            QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, nullptr));
+            QCOMPARE(Files(dir), c.left);
+            QCOMPARE(boxes.texts, QStringList{QString(c.report).arg(dir)});
+            QVERIFY(!p.SourceMarks()[c.file]);
+        }
     }
 };
 
