@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -83,12 +84,12 @@ void MarkMoved(CTessaraDoc& doc, const std::unordered_set<int>& moved) {
 
 }  // namespace
 
-GroupTrashPlan PlanGroupTrash(const CMatchEngine& engine, int threshold, KeepPolicy keep) {
+GroupTrashPlan PlanGroupTrash(const CMatchEngine& engine, int threshold, KeepPolicy keep, bool verify) {
     GroupOptions options;
     options.threshold = threshold;
     options.keep = keep;
     GroupTrashPlan plan;
-    for (const ImageGroup& g : BuildGroups(engine, options)) {
+    for (const ImageGroup& g : verify ? BuildVerifiedGroups(engine, options) : BuildGroups(engine, options)) {
         ++plan.groups;
         plan.files += 1 + g.members.size();
         for (const GroupMember& m : g.members) {
@@ -106,7 +107,9 @@ bool CanTrashGroups(const CTessaraDoc& doc) {
 }
 
 CDlgGroupTrash::CDlgGroupTrash(QWidget* parent, const CMatchEngine& engine, int threshold)
-    : QDialog(parent), m_engine(engine), m_threshold(threshold), m_policy(new QComboBox(this)), m_counts(new QLabel(this)) {
+    : QDialog(parent), m_engine(engine), m_threshold(threshold), m_policy(new QComboBox(this)),
+      m_verify(new QCheckBox(tr("構図も同じ画像だけを重複とする(&S)"), this)),
+      m_counts(new QLabel(this)) {
     setObjectName(QStringLiteral("groupTrashDialog"));
     setWindowTitle(QStringLiteral("Pictavo"));
     m_policy->setObjectName(QStringLiteral("keepPolicy"));
@@ -114,6 +117,8 @@ CDlgGroupTrash::CDlgGroupTrash(QWidget* parent, const CMatchEngine& engine, int 
     m_policy->addItem(tr("最も新しい画像"));
     m_policy->addItem(tr("最も古い画像"));
     m_policy->addItem(tr("最初に見つかった画像"));
+    m_verify->setObjectName(QStringLiteral("verify"));
+    m_verify->setChecked(true);
     m_counts->setObjectName(QStringLiteral("groupCounts"));
     m_counts->setTextFormat(Qt::PlainText);
     auto* form = new QFormLayout;
@@ -125,12 +130,16 @@ CDlgGroupTrash::CDlgGroupTrash(QWidget* parent, const CMatchEngine& engine, int 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_counts);
     layout->addLayout(form);
+    layout->addWidget(m_verify);
     layout->addWidget(buttons);
     connect(m_policy, &QComboBox::currentIndexChanged, this, [this] { Replan(); });
+    connect(m_verify, &QCheckBox::toggled, this, [this] { Replan(); });
     Replan();
 }
 
 KeepPolicy CDlgGroupTrash::Policy() const { return kPolicies[std::max(0, m_policy->currentIndex())]; }
+
+bool CDlgGroupTrash::Verify() const { return m_verify->isChecked(); }
 
 void CDlgGroupTrash::SetPolicy(KeepPolicy policy) {
     for (int i = 0; i < 4; ++i)
@@ -149,8 +158,9 @@ void CDlgGroupTrash::Replan() {
     m_ok->setEnabled(false);
     m_counts->setText(tr("重複を数えています..."));
     const KeepPolicy policy = Policy();
-    m_threads.emplace_back([this, generation, policy] {
-        GroupTrashPlan plan = PlanGroupTrash(m_engine, m_threshold, policy);
+    const bool verify = Verify();
+    m_threads.emplace_back([this, generation, policy, verify] {
+        GroupTrashPlan plan = PlanGroupTrash(m_engine, m_threshold, policy, verify);
         QMetaObject::invokeMethod(
             this, [this, generation, plan = std::move(plan)]() mutable { ShowPlan(generation, std::move(plan)); },
             Qt::QueuedConnection);

@@ -13,6 +13,7 @@
 
 #include "engine/Groups.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QWidget;
@@ -29,12 +30,14 @@ struct GroupTrashPlan {
     std::vector<int> keepers;         // the kept image of each duplicate's group
 };
 
-GroupTrashPlan PlanGroupTrash(const CMatchEngine& engine, int threshold, KeepPolicy keep);
+// verify: every duplicate is also the same picture as its keeper by the
+// structural check (a brightened copy below the threshold may join).
+GroupTrashPlan PlanGroupTrash(const CMatchEngine& engine, int threshold, KeepPolicy keep, bool verify = true);
 
 // Whether the engine holds a finished normal run to group.
 bool CanTrashGroups(const CTessaraDoc& doc);
 
-// The question: the counts of the chosen policy, OK and Cancel. The groups
+// The question: the counts of the chosen policy and check, OK and Cancel. The groups
 // are built on a thread of their own (seconds on a large run whose pairs
 // were not kept); OK waits for the counts. The engine must not change while
 // the dialog is open.
@@ -46,6 +49,7 @@ public:
 
     KeepPolicy Policy() const;
     void SetPolicy(KeepPolicy policy);
+    bool Verify() const;
     // Blocks until the counts of the chosen policy are shown.
     void WaitForPlan();
     // The plan of the chosen policy once its counts are shown.
@@ -60,6 +64,7 @@ private:
     const CMatchEngine& m_engine;
     int m_threshold;
     QComboBox* m_policy;
+    QCheckBox* m_verify;
     QLabel* m_counts;
     QWidget* m_ok;
     GroupTrashPlan m_plan;

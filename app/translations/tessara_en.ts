@@ -754,6 +754,10 @@ Duplicates to Trash</translation>
         <source>残す画像が比較の後に変更されたか無くなったため、重複を移さなかったｸﾞﾙｰﾌﾟ:</source>
         <translation>Duplicates not moved, their kept image changed or gone since the comparison:</translation>
     </message>
+    <message>
+        <source>構図も同じ画像だけを重複とする(&amp;S)</source>
+        <translation>Only pictures of the &amp;same layout are duplicates</translation>
+    </message>
 </context>
 <context>
     <name>tessara::CDlgSysLevel</name>

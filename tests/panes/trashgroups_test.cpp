@@ -1,6 +1,7 @@
 // The command that moves the duplicates of every group to the trash: the
 // counts it asks with, the keep policy, Cancel, the moves and their rows, a
 // file changed since the run, and the journal the command-line restore reads.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -86,11 +87,15 @@ struct Panes {
 struct Answer {
     QStringList counts;
     int policy = -1;  // the combo box entry; -1 leaves the default
+    bool verify = true;  // the structural check, on by default
     int result = QDialog::Accepted;
     Answer() {
         SetGroupTrashHook([this](CDlgGroupTrash& d) {
             auto* box = d.findChild<QComboBox*>(QStringLiteral("keepPolicy"));
             if (policy >= 0) box->setCurrentIndex(policy);
+            auto* check = d.findChild<QCheckBox*>(QStringLiteral("verify"));
+            if (!check->isChecked()) counts << "check off";
+            check->setChecked(verify);
             // The counts come from a thread, OK with them.
             counts << (QTest::qWaitFor([&d] { return d.PlanReady(); }, 10000) ? d.CountText() : QString("no counts"));
             return result;
@@ -146,13 +151,19 @@ private slots:
         QVERIFY(ui.enabled);
         Answer answer;
         answer.result = QDialog::Rejected;
-        // The groups at the window's threshold: only the byte copies at 100.
-        for (int threshold : {80, 100}) {
-            p.doc.m_threshold = threshold;
+        // The groups at the window's threshold. At 100 the rate alone takes
+        // only the byte copies; the structural check adds the other copies.
+        const struct {
+            int threshold;
+            bool verify;
+        } runs[] = {{80, true}, {100, true}, {100, false}};
+        for (const auto& run : runs) {
+            p.doc.m_threshold = run.threshold;
+            answer.verify = run.verify;
             QVERIFY(p.candidates.OnCmdMsg(ID_GROUPS_TRASH, nullptr));
         }
-        QCOMPARE(answer.counts, (QStringList{"2 ｸﾞﾙｰﾌﾟ (5 ﾌｧｲﾙ) の重複 3 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？",
-                                             "1 ｸﾞﾙｰﾌﾟ (2 ﾌｧｲﾙ) の重複 1 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？"}));
+        const QString all = "2 ｸﾞﾙｰﾌﾟ (5 ﾌｧｲﾙ) の重複 3 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？";
+        QCOMPARE(answer.counts, (QStringList{all, all, "1 ｸﾞﾙｰﾌﾟ (2 ﾌｧｲﾙ) の重複 1 ﾌｧｲﾙをｺﾞﾐ箱に移します。よろしいですか？"}));
         QCOMPARE(Files(dir), Files(m_dir));
         QVERIFY(!QFile::exists(TrashJournal::DefaultPath().c_str()));
         for (bool deleted : p.SourceMarks()) QVERIFY(!deleted);
