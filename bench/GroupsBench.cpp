@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\tgroups\t%zu\tduplicates\t%zu\tbuild\t%.3f s\n", KeepPolicyName(policy), groups.size(), members,
                     took);
+        start = std::chrono::steady_clock::now();
+        const std::size_t verified = BuildVerifiedGroups(engine, options).size();
+        std::printf("%s\tverified groups\t%zu\tbuild\t%.3f s\n", KeepPolicyName(policy), verified, Seconds(start));
     }
     std::printf("check\t%s\n", ok ? "every member reaches the threshold against its keeper; no image twice" : "FAILED");
     return ok ? 0 : 1;
