@@ -375,6 +375,17 @@ int RunTrashCommand(int argc, char** argv) {
     unsigned long long movedBytes = 0;
     bool stopped = false;
     for (const ImageGroup& g : found.groups) {
+        // The duplicates go only while the file kept for them is still the one examined.
+        {
+            const std::string& keep = engine.m_decodedNames[static_cast<std::size_t>(g.keeper)];
+            struct stat st {};
+            if (::stat(keep.c_str(), &st) != 0 ||
+                !SameFile(st, engine.m_decodedFacts[static_cast<std::size_t>(g.keeper)])) {
+                Warn("the kept file changed since it was examined, its duplicates not moved", keep);
+                failed += g.members.size();
+                continue;
+            }
+        }
         for (const GroupMember& m : g.members) {
             if (stopped || InterruptSignal() != 0) {
                 stopped = true;

@@ -302,6 +302,28 @@ TEST_F(GroupsCli, AFileChangedSinceItWasExaminedIsNotMoved) {
     for (const std::string& path : moved) EXPECT_FALSE(fs::exists(path)) << path;
 }
 
+// The kept file of a later group changes once the first duplicate has gone:
+// that group's duplicates stay, so its last copy is never lost.
+TEST_F(GroupsCli, DuplicatesStayWhenTheirKeptFileChanged) {
+    std::vector<std::vector<std::string>> groups;
+    for (const std::string& line : Lines(Run("groups " + Quote(pictures)).out)) {
+        const auto f = Fields(line);
+        ASSERT_EQ(f.size(), 4u) << line;
+        if (f[1] == "keep") groups.push_back({f[3]});
+        else groups.back().push_back(f[3]);
+    }
+    ASSERT_GE(groups.size(), 2u);
+    const std::vector<std::string>& last = groups.back();
+    const Result trash = Run("trash " + Quote(pictures),
+                             "LD_PRELOAD=" + Quote(TESSARA_TRASH_SHIM) + " TEST_TRASH_TOUCH=" + Quote(last[0]));
+    EXPECT_EQ(trash.code, 1);
+    EXPECT_NE(trash.err.find("the kept file changed since it was examined, its duplicates not moved: " + last[0]),
+              std::string::npos)
+        << trash.err;
+    for (const std::string& path : last) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_FALSE(fs::exists(groups.front()[1]));
+}
+
 TEST_F(GroupsCli, AJournalThatCannotBeWrittenMovesNothing) {
     const auto before = Snapshot(pictures);
     fs::create_directories(home + "/.local");
