@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version information box, painted light green.
 #pragma once
 

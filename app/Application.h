@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: it keeps an exception out of an event handler
 // from ending the program with the user's unsaved work.
 #pragma once

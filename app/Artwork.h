@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures the program draws itself: tool bar buttons, the folder icon, the
 // program icon and the About box picture.
 #pragma once

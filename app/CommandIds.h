@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command numbers of the menus, the tool bar and the accelerators.
 #pragma once
 

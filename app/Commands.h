@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command routing: a command goes to the active pane first, then to the
 // document, the frame and the application. A command that nobody handles is
 // shown greyed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units of a form turned into pixels for the font in use: x units are
 // a quarter of the average character width, y units an eighth of its height.
 #pragma once

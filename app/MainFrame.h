@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: menu, tool bar, five-part status bar and the six panes in
 // five nested splitters. Commands go to the active pane first, then to the
 // document, then to the frame and the application.

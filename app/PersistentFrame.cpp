@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/PersistentFrame.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A main window that keeps its normal-position rectangle and its minimised
 // and maximised state in section "Window size", and restores them the first
 // time it is activated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/TessaraApp.h"
 
 #include <QFileDialog>

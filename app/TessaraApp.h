@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application: start-up, the one document and the main window, the new
 // and open commands, the recent file list and the About box.
 #pragma once

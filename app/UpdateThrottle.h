@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs an update at most once per interval: at once when the last run is
 // older than that, otherwise once when the interval is over, with whatever
 // state is current then. For windows that follow a stream of messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessara: the desktop program.
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signature cache on the JPEG files of one folder: the same engine run
 // without the cache, with a new cache (cold) and twice with the filled one
 // (warm), each timed per phase (examining the files, comparing the pairs),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time from a cancel to the run's final message: runs the engine over the
 // files named on stdin (one path a line) with the program's plug-ins, sets
 // the cancel flag after DELAY milliseconds and prints how long the run took

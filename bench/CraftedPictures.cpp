@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes tiny files of every bundled format that claim about 200 megapixels
 // (14000 x 14000) with next to no data behind the claim, for checking what a
 // decode of each costs (see plugin-peak-rss):

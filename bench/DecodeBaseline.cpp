@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decode-only baseline: decodes every file named on stdin (one path a line)
 // with the program's JPEG path, spread over N threads, and prints the files,
 // megapixels and wall time. Usage: decode-baseline [THREADS] < list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signature of one image, and pair distances: single pairs and the blocked
 // all-pairs minimum the comparison phase runs.
 #include <benchmark/benchmark.h>

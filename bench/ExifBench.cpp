@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exif reader throughput: camera files with large image data after the Exif
 // segment, and a hostile file whose 65535 entries all name one large value.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera-information window's search, offscreen, from the start button to
 // the last row, beside what `tessara-cli exif` needs on the same files.
 //   exif-window-bench make DIR N SOURCE...   N photographs of 1280x800 (crops of the sources)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Source list with 10,000 images, offscreen: filling the list, switching the
 // view modes (each with a paint), and scrolling the thumbnail view page by
 // page. Prints milliseconds and the thumbnail store's bytes per image.

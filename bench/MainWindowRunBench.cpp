@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's comparison run, offscreen (or under Xvfb with
 // QT_QPA_PLATFORM=xcb), from the start command to the filled source list,
 // several runs in one process with a fresh profile. Per run: the whole time,

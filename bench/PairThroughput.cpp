@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pair-phase throughput on signatures drawn from real photographs.
 //
 // Usage: pair-throughput COUNT [THREADS...] < list-of-photos

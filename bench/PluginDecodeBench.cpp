@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decode time per megapixel of each bundled plug-in against the JPEG path, on
 // the same picture. The picture is a photograph (TESSARA_BENCH_PHOTO, or a
 // Debian wallpaper when installed), else generated content; it is stored as

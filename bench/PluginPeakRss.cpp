@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak memory of one decode per file: each file is decoded in a child
 // process by the first bundled plug-in that takes it (IsSupported on the
 // first 2,048 bytes, then GetPicture from the file), and the child's peak

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Candidate structural checks side by side on a corpus with known groups.
 // Decodes every JPEG listed in DIR/truth.tsv, keeps the 64x64 working image
 // and an area-averaged 32x32 grey copy of the whole picture, and prints for

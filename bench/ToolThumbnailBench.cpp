@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Thumbnail cells of the tool windows' result lists: the sampled JPEG path
 // (what the windows use) against a full decode with DrawThumbnail, per file.
 //   bench_tool_thumbnails [folder]   (default /usr/share/backgrounds/mate)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder walk over a tree of 50,000 files in 250 folders (two levels), with
 // the file system's caches warm: all files, the jpg filter, and five
 // overlapping registrations of the same tree into one list.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times whole `tessara-cli compare` runs on a folder with the signature cache:
 # without it (--no-cache), with a new cache (cold: every file decoded and
 # stored) and with the filled one (warm), REPEAT times each (default 3), and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times Tessara side by side with two other similar-picture finders on one
 # folder of JPEG photographs, one tool after the other:
 #   decode-baseline   decode every file once, nothing else (THREADS threads)

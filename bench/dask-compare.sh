@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tessara-dask compare on a local cluster beside tessara-cli compare on the
 # same folder: both timed as whole processes with /usr/bin/time, alternating
 # REPEAT times (default 2), their outputs compared byte for byte. Then the

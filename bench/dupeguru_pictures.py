@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs dupeGuru's picture matcher ("Contents" scan, block matcher) headlessly
 on the JPEG files of one folder and prints the number of matches it finds.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes small pictures (under 2 KB each) that claim about 200 megapixels, in
 every format the program reads, for measuring what a run costs on them:
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Independent check of match rates: decodes with Pillow (libjpeg-turbo),
 builds the colour signatures with numpy and prints "source<TAB>candidate<TAB>rate"
 for every ordered pair, like `tessara-cli compare --threshold 0` (colour features only).

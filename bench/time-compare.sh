@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times whole `tessara-cli compare` runs on a folder, side by side with the
 # decode-only baseline on the same files and thread count, without the
 # signature cache (bench/cache-compare.sh times it). Both are timed as

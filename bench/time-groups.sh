@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times whole `tessara-cli groups` and `trash --dry-run` runs beside `compare`
 # on the same folder and thread count, as whole processes with /usr/bin/time;
 # the three alternate REPEAT times (default 3), and the best and median wall

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Precision and recall of the pairs tessara-cli puts together, against a
 corpus with known groups (DIR/truth.tsv: "file<TAB>group<TAB>variant").
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands of tessara-cli. Each gets its arguments with its own name
 // as argv[0].
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessara-cli compare / similar: a comparison run on the core alone.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessara-cli exif: the camera information of files and folders, optionally
 // tested against one condition of the Exif search.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Options shared by the subcommands of tessara-cli.
 #pragma once
 

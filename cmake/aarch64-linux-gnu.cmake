@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu and
 # the :arm64 -dev packages. Tests run under qemu-user (qemu-aarch64).
 set(CMAKE_SYSTEM_NAME Linux)

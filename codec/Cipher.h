@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Brennic: hexadecimal and percent conversion of byte strings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte encoding of the program's archive files (".pxd", ".pxl"):
 // little-endian integers and length-prefixed strings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/PxdFile.h"
 
 #include <cerrno>

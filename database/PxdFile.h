@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search database file (".pxd"): the folder list with subfolder flags.
 //
 //   int32 count, then count records of: string path, int32 subfolders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/PxlFile.h"
 
 #include "shell/FileIO.h"

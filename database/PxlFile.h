@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wizard's file list (".pxl"):
 //
 //   int32 n, then n records of: string path, 36 reserved zero bytes

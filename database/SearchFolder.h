@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A registered or favourite search folder.
 #pragma once
 

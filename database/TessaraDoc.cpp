@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/TessaraDoc.h"
 
 #include <fcntl.h>

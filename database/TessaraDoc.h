@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search database: the one document of the main window. It owns the
 // search folders, the settings mirrors, the comparison engine, the preview
 // buffer, the Exif readers, the favourites and the running worker, and it

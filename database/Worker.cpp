@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/Worker.h"
 
 #include <sys/resource.h>

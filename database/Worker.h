@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running worker of a search, and the Qt side of the worker's
 // synchronous sends.
 #pragma once

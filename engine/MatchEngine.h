@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The comparison engine: the worker's parameter block, the run itself, and
 // the results it leaves for the lists.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pair distances over signatures packed for vector arithmetic.
 #pragma once
 

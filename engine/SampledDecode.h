@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes a JPEG straight into the two small images a run keeps of it: the
 // 64x64 working image of its signature and its 116x116 thumbnail cell. Only
 // the sampled rows are looked at, so the whole picture is never held; the

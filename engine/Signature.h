@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image signatures (768 counters) and the match rate between two of them.
 #pragma once
 

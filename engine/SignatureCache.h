@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signatures kept between runs, in an SQLite file under the user's cache
 // folder. An entry is used only when the file's path, device, inode, size and
 // modification time (ns), the signature kind (shape features or not), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of a picture in a few hundred bytes, and the check that two
 // pictures are the same one (scaled, recompressed, slightly cropped, somewhat
 // brighter or darker) rather than two pictures with similar colours.

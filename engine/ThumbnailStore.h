@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 116x116 thumbnail cells of a run, kept compressed: the frame and the
 // black margins are redrawn, only the picture area is stored (as JPEG).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight 32-bit lanes, as the pair kernel uses them, on each instruction set
 // it can run on. Every set has the same operations under the same names in a
 // namespace of its own, each function compiled for that set only (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exif/DlgExif.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera-information (Exif) search window: a condition on maker, model,
 // date taken, exposure time, flash or ISO speed (or merely the presence of
 // Exif), a worker that reads every file of the search folders, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exif/DlgExifProgress.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress window of a camera-information search: the file being read,
 // the percentage, a bar and the cancel button, which asks the search window
 // to stop instead of closing.

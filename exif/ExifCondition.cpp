@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exif/ExifCondition.h"
 
 namespace tessara {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test of one Exif record against the Exif search's condition, shared by
 // the search window's worker and the command line.
 #pragma once

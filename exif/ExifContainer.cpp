@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exif/ExifContainer.h"
 
 #include <libheif/heif.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exif kept where a container format puts it rather than in a JPEG segment:
 // the PNG eXIf chunk, the WebP EXIF chunk and the HEIF/AVIF Exif item.
 #pragma once

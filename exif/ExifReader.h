@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exif reader: finds the Exif block of an image file, walks its TIFF
 // structure on the upper-case hexadecimal text of the whole file, keeps the
 // values of the tags listed in the tag table and fills a per-file summary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exif/ExifSearch.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Exif search worker's procedure: reads every file of the reader's file
 // list, tests it against the reader's condition and reports each step to the
 // reader's target with synchronous sends.

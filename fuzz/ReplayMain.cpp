@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's entry point once on every file of the given files and
 // folders (no libFuzzer): the normal test build replays the seed corpus.
 #include <dirent.h>

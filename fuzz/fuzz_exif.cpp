@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exif reader on arbitrary file contents.
 #include <cstddef>
 #include <cstdint>

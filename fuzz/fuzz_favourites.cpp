@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "shortcut.csv" lines, the window rectangle text and the comma split.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JPEG decoding front on one input: the format test on its first bytes,
 // then a whole decode from a file, as a run decodes it.
 #include <sys/mman.h>

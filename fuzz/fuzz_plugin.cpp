@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bundled decoder plug-in, linked in: the host's format test on the first
 // 2,048 bytes (zero-padded), then the picture information and the picture
 // from a memory block, and from a file at offset 0 and at the 128-byte retry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ".pxd" reader; a file that loads must write back to a file that loads the same.
 #include <cstddef>
 #include <cstdint>

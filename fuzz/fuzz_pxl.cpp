@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ".pxl" reader; a list that loads must write back to a file that loads the same.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory that the decodes of one run may hold at once, and the limits a
 // single decode obeys.
 #pragma once

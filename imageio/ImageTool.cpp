@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imageio/ImageTool.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image decoding front: JPEG through libjpeg-turbo, everything else through
 // the plug-in host; pixel access, nearest-neighbour resampling, thumbnails.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG decoding with libjpeg-turbo's libjpeg API: the whole image, default
 // accurate settings (islow IDCT, fancy upsampling, no scaling), straight into
 // the padded top-down BGR buffer.

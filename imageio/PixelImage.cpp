@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imageio/PixelImage.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A decoded pixel buffer: a top-down 24-bit BGR buffer (lockedInfo null) or a
 // bottom-up device-independent bitmap from a plug-in (lockedInfo set).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding through the plug-in host: the image's pixels are the plug-in's own
 // bottom-up block, whose handles stay locked while it is held.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imageio/SusieHost.h"
 
 #include <dirent.h>

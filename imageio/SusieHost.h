@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image plug-in host: loads "*.spi" shared objects from the plug-in folders,
 // keeps a table of the import plug-ins, asks them in turn to decode a file and
 // builds the file dialog's filter text from the formats they announce.

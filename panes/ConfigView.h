@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings pane: match threshold, extension filter, shape judgement, the
 // two refresh buttons and the information lists of the two shown images.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panes/DlgCompareProgress.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress window of the main window's comparison run.
 #pragma once
 

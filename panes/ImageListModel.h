@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rows of the source and candidate lists. One model per list; the icon
 // views and the details view of a pane share it. Pictures come from the
 // engine's thumbnail store of the run, rebuilt only for the rows a view asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the source and candidate lists have in common: one model shown by an
 // icon/list view (large icons, small icons, list, thumbnails) or a details
 // view, both sharing the selection; drag out, double click, context menu and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panes/NameView.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source image list. It receives the source-list requests (WM_APP+8:
 // view modes 0-4, 10 reset, 101 start a run, 102 fill) and owns the main
 // window's comparison run: it starts the worker, shows the progress window

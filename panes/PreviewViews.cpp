@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panes/PreviewViews.h"
 
 #include <QApplication>

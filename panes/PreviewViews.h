@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two preview panes. CTessaraView (source preview, WM_APP+2) also keeps
 // the favourite entries of the main menu (codes 0 and 1) and dispatches the
 // tool windows (101-103); CSecondView is the candidate preview (WM_APP+10)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panes/ResultView.h"
 
 #include <QHeaderView>

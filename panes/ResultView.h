@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The candidate list. It receives the candidate-list requests (WM_APP+9:
 // view modes 0-4, 100 add a candidate, 101 empty).
 #pragma once

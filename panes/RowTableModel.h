@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table model over its own vector of rows that sorts them in place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panes/RunProgress.h"
 
 #include <QCloseEvent>

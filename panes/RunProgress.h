@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the progress windows of the comparison runs share: modeless, above the
 // other windows, three text lines, the percentage, a bar and the stop button,
 // which asks the owner to cancel instead of closing the window; and how the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panes/ViewEntry.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search folder list: the registered folders, the number of files each
 // walk found, and whether subfolders are searched.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/InputFile.h"
 
 #include <fcntl.h>

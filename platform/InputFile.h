@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a file that the program reads as input (a picture, an Exif source).
 #pragma once
 

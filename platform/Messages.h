@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message numbers and the synchronous "send" seam between a worker and the
 // window that started it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OLE-style date-time: days since 1899-12-30 as a double, with a validity flag.
 #pragma once
 

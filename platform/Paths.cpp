@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Paths.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program, its data and its plug-ins live.
 #pragma once
 

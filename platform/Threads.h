@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting a group of threads when the system may refuse some of them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Tessara image plug-in interface ("*.spi" shared objects).
  *
  * A plug-in is a shared object that exports the entry points below with C

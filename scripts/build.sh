@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds into build/ (or $TESSARA_BUILD_DIR): the targets
 # named, or everything.
 set -euo pipefail

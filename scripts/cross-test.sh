@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-compiles the core and its engine tests for 64-bit ARM and runs them
 # under qemu-user, so that the NEON and plain paths of the pair kernel are
 # checked on every change. Skips (status 0, with a message) when the cross

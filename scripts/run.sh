@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a fresh machine, builds, and starts Tessara. With a subcommand
 # (compare, similar, exif, ...) it runs the command-line front end instead.
 set -euo pipefail

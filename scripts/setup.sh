@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build, the tests and the program need,
 # when they are missing. Safe to run again: it does nothing when all is there.
 # Installing needs root: it runs apt-get through sudo when not root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's language: Japanese unless the profile says "en" (value
 // "language" in section "Settings"). Read once at start; a change applies
 // at the next start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/Profile.h"
 
 #include <QDir>

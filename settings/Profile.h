@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile store: the program's settings in an INI file under
 // $XDG_CONFIG_HOME/velmora/, with section and value names compared without
 // regard to case, and the machine-wide JPEG library value in the

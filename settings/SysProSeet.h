@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system settings sheet: one page of basic settings (processor share,
 // JPEG SIMD, shrink-to-fit of the two previews, the signature cache, the
 // window's language).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/DlgFavFolders.h"
 
 #include <QApplication>

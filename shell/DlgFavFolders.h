@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The favourite folder editor. It edits its rows only; the document's list,
 // "shortcut.csv" and the menu change on OK.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Favourite search folders, kept in "shortcut.csv": one folder per line,
 // "PATH,FLAG" with FLAG "1" (search subfolders) or "0", lines ending CR LF.
 #pragma once

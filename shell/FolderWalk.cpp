@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/FolderWalk.h"
 
 #include <dirent.h>

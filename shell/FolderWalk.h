@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns folders into a flat list of file paths under the extension filter,
 // each file once.
 #pragma once

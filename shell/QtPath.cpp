@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/QtPath.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names between the core (bytes, as the file system gives them) and Qt
 // (text). Qt decodes names as UTF-8 and cannot keep a byte that is not, so a
 // name such as Latin-1 "caf\xE9.jpg" would come back as another file. Here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handing files and folders to the desktop: the trash, dragging out, opening
 // with the default program, the folder browser; the program's message boxes.
 // Paths are texts made by PathToQt (shell/QtPath.h), so they name the exact

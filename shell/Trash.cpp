@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/Trash.h"
 
 #include <gio/gio.h>

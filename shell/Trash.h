@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The freedesktop trash for a file named by its bytes. Qt's own
 // QFile::moveToTrash takes the name as text and so cannot move a file whose
 // name is not UTF-8; GIO works on the bytes.

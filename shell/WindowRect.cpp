@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/WindowRect.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window's rectangle as the text the search windows keep in the settings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/DlgFindJpeg.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The similar-image search window: runs the comparison worker for one
 // reference image against every file of the search folders and lists every
 // decoded image with its match rate, a mark and its file facts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/DlgFindProgress.h"
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress window of the similar-image search's runs.
 #pragma once
 

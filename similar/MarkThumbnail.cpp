@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/MarkThumbnail.h"
 
 #include "imageio/ImageTool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The red mark drawn over a thumbnail cell of the tool windows: a ring for a
 // picture that reaches the threshold (or matched), a cross for the others.
 #pragma once

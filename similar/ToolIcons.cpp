@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/ToolIcons.h"
 
 #include <QPainter>

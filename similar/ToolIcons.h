@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Icons of the tool windows' result lists, drawn by the program: 140 the
 // reference picture, 161/170 a yellow ring (reaches the threshold or
 // matched), 162/171 a red cross (the others). 16x16 for 140/161/162 small,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units of the tool windows' forms in pixels (the forms were laid
 // out for a 7 x 12 pixel base; the fixed pixel positions of their picture
 // squares and lists assume it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/ToolResultList.h"
 
 #include <QHeaderView>

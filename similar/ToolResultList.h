@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result list of the tool windows: one table model shown either as a
 // details table or as an icon, small-icon or list view, with the five
 // display modes (0 large icons, 1 small icons, 2 list, 3 details,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/ToolThumbnail.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Thumbnail cells of the tool windows' lists, made from a file: JPEGs are
 // decoded straight into the cell (only the sampled rows are looked at),
 // other formats through the image tool and DrawThumbnail. The cell is kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/ToolWindows.h"
 
 #include <QCoreApplication>

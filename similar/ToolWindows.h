@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the tool windows from the source preview view, and the rectangle
 // they keep in the settings.
 #pragma once

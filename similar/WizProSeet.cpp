@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "similar/WizProSeet.h"
 
 #include <QCoreApplication>

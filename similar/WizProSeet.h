@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search wizard: a start page, the file page with the personal list of
 // reference candidates (kept in ".pxl" files) and its preview, and the end
 // page, whose Finish opens the similar-image search window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BMP plug-in: Windows and OS/2 bitmaps read by our own parser. 1-, 4- and
 // 8-bit files (also RLE8/RLE4) keep their palette, 24-bit files are copied,
 // 16- and 32-bit files are converted to 24-bit (alpha over white when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the bundled plug-ins: input reading, the plug-in texts,
 // the bitmap blocks handed to the host, compositing over white. Header-only:
 // each plug-in is a shared object of its own and keeps no mutable globals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF plug-in over giflib: the first frame on the logical screen, as an 8-bit
 // palette bitmap. The transparent colour and the screen outside the frame
 // are white.

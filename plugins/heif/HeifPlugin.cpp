@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HEIF plug-in over libheif: HEIC (HEVC), AVIF (AV1) and other HEIF files.
 // The primary picture with its rotation and mirroring applied, as a 24-bit
 // bitmap with alpha over white.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG plug-in over libpng. Palette files and grey files without
 // transparency keep 1-, 4- or 8-bit indices; everything else becomes 24-bit,
 // with transparent pixels blended over white. libpng's errors return here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TIFF plug-in over libtiff: the first page through the RGBA image
 // interface, as a 24-bit bitmap (alpha over white). libtiff's errors and
 // warnings go to handlers of this open only, never to the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WebP plug-in over libwebp: still pictures (lossy and lossless) and the
 // first frame of an animation, as 24-bit bitmaps with alpha over white.
 #include <webp/decode.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drag source: a tool window's result list at (0, 0) in details view with
 // one row per path argument, every row selected, so that pressing on a row and
 // moving the mouse drags the files out as the program's windows do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A drop target in a process of its own: a window at the given position that
 // accepts text/uri-list, prints each dropped local path on a line and quits.
 #include <QApplication>

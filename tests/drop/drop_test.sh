@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drags two files from the source's list to the target under a virtual X
 # display and checks that the target received both paths.
 # Usage: drop_test.sh SOURCE TARGET   (exits 77 when Xvfb or xdotool is missing)

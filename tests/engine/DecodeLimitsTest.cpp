@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder front against files that lie about themselves: missing end
 // markers, cut data, read errors, sizes their data cannot hold, endless
 // progressions, cancels, and inputs that are no regular files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run under faults of the system: inputs that would block, threads that
 // cannot be started, and a store that cannot be allocated. Thread creation and
 // large allocations are made to fail on request in this executable.

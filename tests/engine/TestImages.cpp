@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/engine/TestImages.h"
 
 #include <jpeglib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small fixtures for the engine and decoder tests: JPEG files written with
 // libjpeg, temporary folders, and a recorder of worker messages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Camera files of the shared test data; skipped when the folder is absent.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

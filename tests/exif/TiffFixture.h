@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds small TIFF structures and JPEG files around them for the reader tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing writes of the program's own files: what must stay untouched.
 #include <gtest/gtest.h>
 #include <signal.h>

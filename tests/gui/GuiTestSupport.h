@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared set-up of the GUI tests: every test runs offscreen with HOME and the
 // XDG folders in a temporary directory, so nothing touches the user's files.
 #pragma once

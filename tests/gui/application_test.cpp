@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: an exception out of an event handler is shown and
 // the program goes on.
 #include <QTimer>

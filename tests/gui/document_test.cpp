@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document: notification order, commands and busy refusals, ".pxd"
 // open and save, the worker hand-over, system settings.
 #include <QCheckBox>

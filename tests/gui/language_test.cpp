@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's language: Japanese by default, English when the profile says
 // so, and then no Japanese text in the windows, lists, menus and message
 // boxes; Qt's own buttons follow the language.

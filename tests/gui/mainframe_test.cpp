@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window and the application: menus, tool bar, status bar, command
 // states, placement and pane sizes, start-up with a database file, closing
 // during a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder pane, the settings pane, favourites and the trash, driven
 // through the real widgets.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names between the core's bytes and Qt's text: exact both ways.
 #include <QUrl>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile store: case-insensitive names, value round trips, the
 // machine-wide JPEG value.
 #include <QFile>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a staging folder with prefix /usr, as a package
 # does, and checks that the staged programs find their own files there.
 # Usage: install_test.sh BUILD_DIR LIBDIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The comparison run of the main window end to end on a small generated
 // folder: the progress window, the source list at several thresholds, the
 // candidate list, the preview code sequences, deleted files, the trash,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview panes: fitting with the grey band, full size with scroll bars,
 // toggling, size changes and failed loads.
 #include <QScrollBar>

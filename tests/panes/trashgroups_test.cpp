@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command that moves the duplicates of every group to the trash: the
 // counts it asks with, the keep policy, Cancel, the moves and their rows, a
 // file changed since the run, and the journal the command-line restore reads.

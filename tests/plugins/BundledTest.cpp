@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bundled plug-ins, through CImageTool, on fixtures made here with the
 // formats' own encoders (and a few hand-made BMPs).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tiny files of every bundled format that claim a picture of side x side
 // pixels with next to no data behind the claim (strips and tiles all point
 // at the same few bytes). At the default side, about 200 megapixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads every plug-in of a folder and leaves through exit() without
 // unloading them: the exit must still end with status 0.
 #include <dirent.h>

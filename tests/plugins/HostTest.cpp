@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in host's rules, exercised with the test plug-ins.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bundled plug-ins called directly on hostile input: data that ends at an
 // unreadable page, so that a read past the input faults in any build.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PluginFixtures.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the plug-in tests: temporary folders, files, the test plug-ins.
 #pragma once
 

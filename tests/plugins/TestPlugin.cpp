@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in for the host tests, built in several variants by compile
 // definitions. It reads a tiny raw format ("TSTP"):
 //   0 "TSTP", 4 bit count, 5 flags, 6 int16 width, 8 int16 height,

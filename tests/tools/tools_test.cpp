@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool windows on real widgets, offscreen: camera-information search over
 // generated JPEGs with crafted Exif blocks, the similar-image search end to
 // end, and the wizard with its ".pxl" file list.
