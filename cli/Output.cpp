@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/StringUtil.h"
+
 namespace tessara::cli {
 namespace {
 
@@ -16,35 +18,6 @@ namespace {
     if (error == EPIPE) std::_Exit(128 + SIGPIPE);
     std::fprintf(stderr, "tessara-cli: cannot write the output: %s\n", std::strerror(error));
     std::_Exit(1);
-}
-
-// Length of the valid UTF-8 sequence at text[i], 0 when the byte there does
-// not start one (overlong forms, surrogates and code points past U+10FFFF
-// are invalid).
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size()) return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return n;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Small text helpers shared by several subsystems.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tessara {
@@ -13,5 +14,9 @@ std::string StripSuffixLength(const std::string& text, const std::string& suffix
 // every byte after it (an empty head is allowed). False for an empty text or
 // a text without a comma (head and rest are then left as they were).
 bool SplitAtComma(const std::string& text, std::string& head, std::string& rest);
+
+// Length of the well-formed UTF-8 sequence at text[i] (overlong forms,
+// surrogates and cut-off sequences are not), 0 when there is none.
+std::size_t Utf8Length(const std::string& text, std::size_t i);
 
 }  // namespace tessara
