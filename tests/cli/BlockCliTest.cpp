@@ -11,29 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/ShellRun.h"
 #include "tests/engine/TestImages.h"
 
 namespace tessara {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::ShellResult;
 
-Result Shell(const std::string& command, const test::TempDir& scratch) {
-    const std::string errFile = scratch.File("stderr.txt");
-    Result r{-1, {}, {}};
-    std::FILE* p = ::popen((command + " 2>" + errFile).c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto err = test::ReadFile(errFile);
-    r.err.assign(err.begin(), err.end());
-    return r;
-}
+Result Shell(const std::string& command, const test::TempDir& scratch) { return test::RunShell(command, scratch); }
 
 std::string Cli() { return TESSARA_CLI; }
 

@@ -13,32 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/ShellRun.h"
 #include "tests/engine/TestImages.h"
 
 namespace tessara {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::ShellResult;
 
 // Runs tessara-cli with args; a command line that names the program itself
 // (under another command) is run as it stands.
 Result RunCli(const std::string& args, const test::TempDir& dir) {
-    const std::string errFile = dir.File("stderr.txt");
     const bool whole = args.find(TESSARA_CLI) != std::string::npos;
-    const std::string cmd = (whole ? args : std::string(TESSARA_CLI) + " " + args) + " 2>" + errFile;
-    Result r{-1, {}, {}};
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto err = test::ReadFile(errFile);
-    r.err.assign(err.begin(), err.end());
-    return r;
+    return test::RunShell(whole ? args : std::string(TESSARA_CLI) + " " + args, dir);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

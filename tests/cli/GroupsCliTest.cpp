@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/ShellRun.h"
 #include "tests/engine/TestImages.h"
 
 namespace tessara {
@@ -20,17 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using Result = test::ShellResult;
+std::string Quote(const std::string& text) { return test::ShellQuote(text); }
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> out(1);
@@ -91,21 +83,12 @@ protected:
 
     // Runs tessara-cli with the temporary HOME and XDG folders.
     Result Run(const std::string& args, const std::string& env = "", const std::string& cwd = "") {
-        const std::string errFile = dir.File("stderr.txt");
         const std::string line = "cd " + Quote(cwd.empty() ? dir.Path() : cwd) + " && HOME=" + Quote(home) +
                                  " XDG_DATA_HOME=" + Quote(home + "/.local/share") +
                                  " XDG_STATE_HOME=" + Quote(home + "/.local/state") +
                                  " XDG_CACHE_HOME=" + Quote(home + "/.cache") + " " + env + " " +
-                                 Quote(TESSARA_CLI) + " " + args + " 2>" + Quote(errFile);
-        Result r{-1, {}, {}};
-        std::FILE* p = ::popen(line.c_str(), "r");
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-        const int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const auto err = test::ReadFile(errFile);
-        r.err.assign(err.begin(), err.end());
-        return r;
+                                 Quote(TESSARA_CLI) + " " + args;
+        return test::RunShell(line, dir);
     }
 
     // The dup paths of a groups run's TSV output.

@@ -17,40 +17,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli/ShellRun.h"
 #include "tests/engine/TestImages.h"
 
 namespace tessara {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-// A single-quoted shell word holding any bytes but NUL.
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using Result = test::ShellResult;
+std::string Quote(const std::string& text) { return test::ShellQuote(text); }
 
 std::string Cli() { return Quote(TESSARA_CLI); }
 
-// Runs a shell command line; stdout is returned byte for byte.
-Result Shell(const std::string& line, const test::TempDir& scratch) {
-    const std::string errFile = scratch.File("stderr.txt");
-    const std::string cmd = "(" + line + ") 2>" + Quote(errFile);
-    Result r{-1, {}, {}};
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto err = test::ReadFile(errFile);
-    r.err.assign(err.begin(), err.end());
-    return r;
-}
+Result Shell(const std::string& line, const test::TempDir& scratch) { return test::RunShell(line, scratch); }
 
 std::vector<std::string> Split(const std::string& text, char end) {
     std::vector<std::string> out;
