@@ -26,9 +26,8 @@ namespace {
 const std::string kListHelp = std::string(
     "Usage: tessara-cli list [OPTION]... PATH...\n"
     "Prints the files a comparison of PATH... would examine, in its order, one a\n"
-    "line (NUL-terminated with -0): each file once, under the first path met.\n"
-    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
-    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
+    "line (NUL-terminated with -0): each file once, under the first path met.\n") +
+    kPathsHelp + std::string(
     "\n") +
     kCommonOptionsHelp + kOutputHelp;
 

@@ -111,9 +111,8 @@ const std::vector<option> kVerifyOption = {{"verify", no_argument, nullptr, 0x28
 const std::string kCompareHelp = std::string(
     "Usage: tessara-cli compare [OPTION]... PATH...\n"
     "Prints every pair of images whose match rate reaches the threshold:\n"
-    "source, candidate and rate (hundredths of a percent, 0..10000), one pair a line.\n"
-    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
-    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
+    "source, candidate and rate (hundredths of a percent, 0..10000), one pair a line.\n") +
+    kPathsHelp + std::string(
     "\n"
     "  -t, --threshold=N  match threshold in whole percent, 0..100 (default 80)\n"
     "      --shape        add the shape features to the signatures\n"
@@ -124,9 +123,8 @@ const std::string kCompareHelp = std::string(
 const std::string kSimilarHelp = std::string(
     "Usage: tessara-cli similar [OPTION]... REFERENCE PATH...\n"
     "Prints every other image with its match rate against the REFERENCE image:\n"
-    "candidate and rate (hundredths of a percent, 0..10000), one a line.\n"
-    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
-    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
+    "candidate and rate (hundredths of a percent, 0..10000), one a line.\n") +
+    kPathsHelp + std::string(
     "\n"
     "  -t, --threshold=N  list only rates of at least N percent, 0..100 (default 0)\n"
     "      --shape        add the shape features to the signatures\n"
@@ -139,9 +137,8 @@ const std::string kSignHelp = std::string(
     "Writes the signatures of the files a comparison of PATH... would examine to\n"
     "a signature table FILE: each file's position in the input list, its path,\n"
     "and its signature, or that it could not be decoded. Tables of blocks of one\n"
-    "list are compared with 'pairs' and the results merged with 'merge'.\n"
-    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
-    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n"
+    "list are compared with 'pairs' and the results merged with 'merge'.\n") +
+    kPathsHelp + std::string(
     "\n"
     "  -o, --out=FILE     the signature table to write\n"
     "      --start=N      the input position of the first file (default 0), for a\n"

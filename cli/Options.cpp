@@ -67,6 +67,10 @@ const char kCommonOptionsHelp[] =
     "                     newline, names raw; a '-' list is NUL-separated\n"
     "  -h, --help         this text\n";
 
+const char kPathsHelp[] =
+    "A folder PATH is walked with --filter and --recursive; a file is taken as it is;\n"
+    "a single PATH '-' reads the paths from stdin, one a line (NUL-separated with -0).\n";
+
 const char kOutputHelp[] =
     "\n"
     "In TSV a backslash, tab, newline or carriage return in a name is written as\n"

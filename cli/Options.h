@@ -39,6 +39,8 @@ struct CommonOptions {
 extern const char kRunOptionsHelp[];
 extern const char kCommonOptionsHelp[];
 extern const char kOutputHelp[];
+// How the PATH arguments of a walking command are taken.
+extern const char kPathsHelp[];
 
 // Parses argv (argv[0] is the command's name) with getopt_long: the shared
 // options, and the command's own ones (own, ownShort) through handle, which
