@@ -217,24 +217,6 @@ void Warn(const std::string& what, const std::string& path) {
     std::fputs(line.c_str(), stderr);
 }
 
-bool SameFile(const struct stat& st, const CImageFacts& facts) {
-    return st.st_size == facts.fileSize &&
-           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == facts.mtimeNs &&
-           st.st_dev == facts.device && st.st_ino == facts.inode;
-}
-
-// path made absolute without resolving links, for a journal read from any folder.
-std::string AbsolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return path;
-    std::string out = cwd;
-    std::free(cwd);
-    std::string rest = path;
-    while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
-    return out + (out.back() == '/' ? "" : "/") + rest;
-}
-
 // Moves path to the trash through GIO; false with the reason in error.
 bool MoveToTrash(const std::string& path, std::string& error) {
     GFile* file = g_file_new_for_path(path.c_str());
@@ -378,9 +360,7 @@ int RunTrashCommand(int argc, char** argv) {
         // The duplicates go only while the file kept for them is still the one examined.
         {
             const std::string& keep = engine.m_decodedNames[static_cast<std::size_t>(g.keeper)];
-            struct stat st {};
-            if (::stat(keep.c_str(), &st) != 0 ||
-                !SameFile(st, engine.m_decodedFacts[static_cast<std::size_t>(g.keeper)])) {
+            if (!StillExamined(keep, engine.m_decodedFacts[static_cast<std::size_t>(g.keeper)])) {
                 Warn("the kept file changed since it was examined, its duplicates not moved", keep);
                 failed += g.members.size();
                 continue;
@@ -393,8 +373,8 @@ int RunTrashCommand(int argc, char** argv) {
             }
             const std::string& path = engine.m_decodedNames[static_cast<std::size_t>(m.index)];
             const CImageFacts& facts = engine.m_decodedFacts[static_cast<std::size_t>(m.index)];
-            struct stat st {}, entry {};
-            if (::stat(path.c_str(), &st) != 0 || !SameFile(st, facts) || ::lstat(path.c_str(), &entry) != 0) {
+            struct stat entry {};
+            if (!StillExamined(path, facts, &entry)) {
                 Warn("changed since it was examined, not moved", path);
                 ++failed;
                 continue;
@@ -406,7 +386,7 @@ int RunTrashCommand(int argc, char** argv) {
                     continue;
                 }
                 TrashedFile file;
-                file.path = AbsolutePath(path);
+                file.path = JournalPath(path);
                 file.trashed = FindTrashedFile(path, entry.st_dev, entry.st_ino);
                 file.size = entry.st_size;
                 file.mtimeNs = static_cast<std::int64_t>(entry.st_mtim.tv_sec) * 1000000000 + entry.st_mtim.tv_nsec;

@@ -123,4 +123,13 @@ std::vector<ImageGroup> BuildGroups(const CMatchEngine& engine, const GroupOptio
     return BuildGroups(engine.m_decodedFacts, lookup, options);
 }
 
+bool StillExamined(const std::string& path, const CImageFacts& facts, struct stat* entry) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const std::int64_t mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (st.st_size != facts.fileSize || mtimeNs != facts.mtimeNs || st.st_dev != facts.device || st.st_ino != facts.inode)
+        return false;
+    return !entry || ::lstat(path.c_str(), entry) == 0;
+}
+
 }  // namespace tessara

@@ -3,6 +3,8 @@
 // pairs of a normal run.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,5 +80,10 @@ std::vector<ImageGroup> BuildGroups(const CMatchEngine& engine, const GroupOptio
 // when it does not (a brightened copy), so a member's rate may be below the
 // threshold. options.accept, when set, must pass too.
 std::vector<ImageGroup> BuildVerifiedGroups(const CMatchEngine& engine, GroupOptions options);
+
+// Whether the file at path (followed through links) is still the one the run
+// examined: same identity, size and modification time. entry, when given,
+// receives the path's own lstat (the link, when it is one).
+bool StillExamined(const std::string& path, const CImageFacts& facts, struct stat* entry = nullptr);
 
 }  // namespace tessara

@@ -36,23 +36,6 @@ std::int64_t MtimeNs(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// Still the file the run examined: same identity, size and modification time.
-bool Unchanged(const std::string& path, const CImageFacts& facts, struct stat& entry) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_size == facts.fileSize && MtimeNs(st) == facts.mtimeNs &&
-           st.st_dev == facts.device && st.st_ino == facts.inode && ::lstat(path.c_str(), &entry) == 0;
-}
-
-// The journal keeps absolute paths, so that a restore run from any folder finds them.
-std::string AbsolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return path;
-    std::string out = cwd;
-    std::free(cwd);
-    return out + (out.back() == '/' ? "" : "/") + path;
-}
-
 QString PathLines(const QStringList& paths) {
     QString out;
     for (int i = 0; i < paths.size() && i < kListedPaths; ++i) out += QLatin1Char('\n') + paths[i];
@@ -231,11 +214,11 @@ int TrashGroupDuplicates(QWidget* owner, CTessaraDoc& doc) {
         if (keeper != checkedKeeper) {
             checkedKeeper = keeper;
             const std::string& kept = engine.m_decodedNames[static_cast<std::size_t>(keeper)];
-            keeperThere = Unchanged(kept, engine.m_decodedFacts[static_cast<std::size_t>(keeper)], entry);
+            keeperThere = StillExamined(kept, engine.m_decodedFacts[static_cast<std::size_t>(keeper)]);
             if (!keeperThere) keepersGone << PathToQt(kept);
         }
         if (!keeperThere) continue;
-        if (!Unchanged(path, engine.m_decodedFacts[static_cast<std::size_t>(k)], entry)) {
+        if (!StillExamined(path, engine.m_decodedFacts[static_cast<std::size_t>(k)], &entry)) {
             changed << PathToQt(path);
             continue;
         }
@@ -245,7 +228,7 @@ int TrashGroupDuplicates(QWidget* owner, CTessaraDoc& doc) {
         }
         moved.insert(k);
         TrashedFile file;
-        file.path = AbsolutePath(path);
+        file.path = JournalPath(path);
         file.trashed = FindTrashedFile(path, entry.st_dev, entry.st_ino);
         file.size = entry.st_size;
         file.mtimeNs = MtimeNs(entry);

@@ -314,4 +314,15 @@ PutBackResult PutBack(const std::string& trashed, const std::string& path, std::
     return PutBackResult::Done;
 }
 
+std::string JournalPath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return path;
+    std::string out = cwd;
+    std::free(cwd);
+    std::string rest = path;
+    while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
+    return out + (out.back() == '/' ? "" : "/") + rest;
+}
+
 }  // namespace tessara

@@ -76,6 +76,10 @@ private:
 // first dot), then the whole folder. Empty when it is in none.
 std::string FindTrashedFile(const std::string& path, dev_t device, ino_t inode);
 
+// path made absolute without resolving links, as the journal keeps it, so that
+// a restore run from any folder finds it.
+std::string JournalPath(const std::string& path);
+
 enum class PutBackResult { Done, Exists, Failed };
 
 // Moves trashed back to path, never over a file that exists there, and
