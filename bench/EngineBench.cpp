@@ -12,7 +12,6 @@
 #include "engine/PairKernel.h"
 #include "engine/Signature.h"
 #include "engine/Structure.h"
-#include "imageio/ImageTool.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include "database/TessaraDoc.h"
 #include "engine/ThumbnailStore.h"
-#include "imageio/ImageTool.h"
 #include "panes/NameView.h"
 #include "panes/ResultView.h"
 

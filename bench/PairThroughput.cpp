@@ -25,6 +25,7 @@
 #include "engine/PairKernel.h"
 #include "engine/Signature.h"
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
 
 using namespace tessara;
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         PixelImage& work = builder.WorkingImage();
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
-                CImageTool::SetPixel(work, x, y, CImageTool::GetPixel(src, x0 + x * cw / 64, y0 + y * ch / 64));
+                SetPixel(work, x, y, GetPixel(src, x0 + x * cw / 64, y0 + y * ch / 64));
         builder.BuildFromWorkingImage(false, row);
         packed.Set(k, row);
     }

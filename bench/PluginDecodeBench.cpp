@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ Picture FromDecoded(const PixelImage& img) {
     Picture p{img.width, img.height, std::vector<std::uint8_t>(static_cast<std::size_t>(img.width) * img.height * 3)};
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            const auto c = CImageTool::GetPixel(img, x, y);
+            const auto c = GetPixel(img, x, y);
             std::uint8_t* q = &p.rgb[3 * (static_cast<std::size_t>(y) * img.width + x)];
             q[0] = static_cast<std::uint8_t>(tessara::RedOf(c));
             q[1] = static_cast<std::uint8_t>(tessara::GreenOf(c));

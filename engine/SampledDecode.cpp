@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "imageio/Thumbnail.h"
+
 namespace tessara {
 
 SampledJpegDecoder::SampledJpegDecoder() { m_cell.Allocate(kThumbSize, kThumbSize, 0); }

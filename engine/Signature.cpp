@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
 
 namespace tessara {
 
@@ -20,7 +20,7 @@ SignatureBuilder::SignatureBuilder() : m_work(kWorkSize, kWorkSize) {
 }
 
 void SignatureBuilder::Build(const PixelImage& decoded, bool shapeFeatures, std::uint32_t* row) {
-    CImageTool::Resample(decoded, m_work);
+    Resample(decoded, m_work);
     BuildFromWorkingImage(shapeFeatures, row);
 }
 

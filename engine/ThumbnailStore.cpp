@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "imageio/ImageTool.h"
+#include "imageio/Thumbnail.h"
 
 namespace tessara {
 namespace {
@@ -29,7 +29,7 @@ void OnJpegMessage(j_common_ptr) {}
 ThumbnailStore::Encoded ThumbnailStore::Encode(const PixelImage& source) {
     PixelImage cell;
     cell.Allocate(kThumbSize, kThumbSize, 0);
-    CImageTool::DrawThumbnail(source, cell);
+    DrawThumbnail(source, cell);
     int xoff, yoff;
     ThumbnailMargins(source.width, source.height, xoff, yoff);
     return EncodeCell(cell, xoff, yoff);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Image decoding front: JPEG through libjpeg-turbo, everything else through
-// the plug-in host; pixel access, nearest-neighbour resampling, thumbnails.
+// the plug-in host.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +21,6 @@ class CSusieHost;
 // images are treated as not decodable (decompression bombs).
 constexpr long long kMaxDecodePixels = 200LL * 1000 * 1000;
 
-// Thumbnail cell of the list panes.
-constexpr int kThumbSize = 116;
-
 class CUtility {
 public:
     // 1 when the file's first two bytes are FF D8, else 0.
@@ -31,24 +28,6 @@ public:
     // The same test on a file's first bytes (n of them, n may be below 2).
     static int IsJpegHead(const unsigned char* head, std::size_t n);
 };
-
-// Margins of the picture area of a thumbnail cell for a W x H source.
-void ThumbnailMargins(int width, int height, int& xoff, int& yoff);
-// Clears a 116x116 top-down cell to black and draws its frame.
-void DrawThumbnailFrame(PixelImage& cell);
-
-// Placement of DrawFitted: which buffer size is drawn where, and the
-// rectangle that the picture occupies in the destination.
-struct FittedLayout {
-    int drawX = 0, drawY = 0;   // where the picture is drawn in the destination
-    int drawW = 0, drawH = 0;   // the size it is drawn at
-    bool resampled = false;     // true: resampled to drawW x drawH and drawn 1:1; false: stretched
-    int outLeft = 0, outTop = 0, outRight = 0, outBottom = 0;  // out rectangle (with the origin added)
-};
-
-// The size and placement arithmetic of DrawFitted for a source rectangle of
-// sw x sh drawn into dw x dh at origin (ox, oy).
-FittedLayout ComputeFittedLayout(int sw, int sh, int dw, int dh, int ox, int oy);
 
 // Receives a JPEG's rows, top to bottom, as blue-green-red bytes.
 class JpegRowSink {
@@ -110,13 +89,6 @@ public:
     int DecodePlugin(const std::string& path, PixelImage& image);
     // IsJpegFile ? DecodeJpeg : DecodePlugin.
     int Decode(const std::string& path, PixelImage& image);
-
-    static ColourWord GetPixel(const PixelImage& image, int x, int y);
-    static void SetPixel(PixelImage& image, int x, int y, ColourWord colour);
-    static void CopyPixels(const PixelImage& source, PixelImage& destination);
-    static void Resample(const PixelImage& source, PixelImage& destination);
-    // Draws the source fitted and framed into a 116x116 top-down cell (as on screen).
-    static void DrawThumbnail(const PixelImage& source, PixelImage& cell);
 
     CSusieHost& Host() { return *m_host; }
 

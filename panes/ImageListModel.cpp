@@ -10,7 +10,6 @@
 #include <numeric>
 
 #include "engine/ThumbnailStore.h"
-#include "imageio/ImageTool.h"
 
 namespace tessara {
 namespace {

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 
 #include "app/CommandIds.h"
-#include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
 #include "shell/ShellOps.h"
 #include "similar/ToolWindows.h"
 #include "shell/QtPath.h"
@@ -37,7 +37,7 @@ QImage CopyOut(const PixelImage& staging) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const ColourWord c = CImageTool::GetPixel(staging, x, y);
+            const ColourWord c = GetPixel(staging, x, y);
             line[x] = qRgb(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)), static_cast<int>(BlueOf(c)));
         }
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "similar/MarkThumbnail.h"
 
-#include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
 
 namespace tessara {
 
@@ -15,15 +15,15 @@ void MarkThumbnail(PixelImage& cell, int below) {
             for (int x = 0; x < kMarkBox; ++x) {
                 const int dx = x - 18, dy = y - 18;
                 const int d2 = dx * dx + dy * dy;
-                if (d2 * 4 >= 33 * 33 && d2 * 4 <= 37 * 37) CImageTool::SetPixel(cell, x, y, red);
+                if (d2 * 4 >= 33 * 33 && d2 * 4 <= 37 * 37) SetPixel(cell, x, y, red);
             }
         return;
     }
     for (int t = 1; t <= 35; ++t)
         for (int w = -1; w <= 1; ++w) {
             const int a = t + w, b = 36 - t + w;
-            if (a >= 1 && a <= 35) CImageTool::SetPixel(cell, a, t, red);
-            if (b >= 1 && b <= 35) CImageTool::SetPixel(cell, b, t, red);
+            if (a >= 1 && a <= 35) SetPixel(cell, a, t, red);
+            if (b >= 1 && b <= 35) SetPixel(cell, b, t, red);
         }
 }
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "imageio/ImageTool.h"
+#include "imageio/Thumbnail.h"
 #include "similar/MarkThumbnail.h"
 #include "similar/ToolIcons.h"
 

@@ -15,7 +15,9 @@
 #include "app/Artwork.h"
 #include "database/PxlFile.h"
 #include "database/TessaraDoc.h"
+#include "imageio/PixelAccess.h"
 #include "imageio/SusieHost.h"
+#include "imageio/Thumbnail.h"
 #include "platform/InputFile.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
@@ -278,7 +280,7 @@ void CDlgWizAlike::ShowPreview(const std::string& path) {
         // Nearest-neighbour to the drawn size, as the stretch would give.
         PixelImage fitted;
         if (fitted.Allocate(l.drawW, l.drawH, 0)) {
-            CImageTool::Resample(m_decoded, fitted);
+            Resample(m_decoded, fitted);
             QPainter p(&m_preview);
             p.drawImage(l.drawX, l.drawY, ToQImage(fitted));
         }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
+#include "imageio/Thumbnail.h"
 #include "tests/engine/TestImages.h"
 
 namespace tessara {
@@ -46,8 +48,8 @@ TEST(DecodeJpeg, PadsOddWidthsAndReadsTheLastColumn) {
         EXPECT_EQ(img.size, (w * 3 + img.pad) * 3);
         EXPECT_EQ(img.bits, 24);
         EXPECT_EQ(img.lockedInfo, nullptr);
-        EXPECT_GT(RedOf(CImageTool::GetPixel(img, w - 1, 2)), 200u) << w;
-        EXPECT_LT(RedOf(CImageTool::GetPixel(img, 0, 2)), 60u) << w;
+        EXPECT_GT(RedOf(GetPixel(img, w - 1, 2)), 200u) << w;
+        EXPECT_LT(RedOf(GetPixel(img, 0, 2)), 60u) << w;
     }
 }
 
@@ -58,7 +60,7 @@ TEST(DecodeJpeg, GreyProgressiveAndCmykFilesDecodeToBgr) {
 
     test::WriteGreyJpeg(dir.File("grey.jpg"), 16, 16, 77);
     ASSERT_EQ(tool.DecodeJpeg(dir.File("grey.jpg"), img), 1);
-    EXPECT_EQ(CImageTool::GetPixel(img, 9, 9), MakeColour(77, 77, 77));
+    EXPECT_EQ(GetPixel(img, 9, 9), MakeColour(77, 77, 77));
 
     const auto quadrants = [](int x, int y) {
         if (y < 16) return x < 16 ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
@@ -72,7 +74,7 @@ TEST(DecodeJpeg, GreyProgressiveAndCmykFilesDecodeToBgr) {
                                         MakeColour(255, 255, 255)};
         const int at[4][2] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
         for (int q = 0; q < 4; ++q) {
-            const ColourWord c = CImageTool::GetPixel(img, at[q][0], at[q][1]);
+            const ColourWord c = GetPixel(img, at[q][0], at[q][1]);
             EXPECT_NEAR(RedOf(c), RedOf(expected[q]), 12) << path << " quadrant " << q;
             EXPECT_NEAR(GreenOf(c), GreenOf(expected[q]), 12) << path << " quadrant " << q;
             EXPECT_NEAR(BlueOf(c), BlueOf(expected[q]), 12) << path << " quadrant " << q;
@@ -143,14 +145,14 @@ TEST(Resample, NearestTopLeftAndThinSources) {
     PixelImage src = test::MakeImage(1, 5, [](int, int y) { return Rgb{uint8_t(y * 10), 0, 0}; });
     PixelImage dst;
     dst.Allocate(4, 10, 0);
-    CImageTool::Resample(src, dst);
+    Resample(src, dst);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(RedOf(CImageTool::GetPixel(dst, x, y)), unsigned(y * 5 / 10 * 10));
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(RedOf(GetPixel(dst, x, y)), unsigned(y * 5 / 10 * 10));
     PixelImage wide = test::MakeImage(7, 3, [](int x, int y) { return Rgb{uint8_t(x), uint8_t(y), 0}; });
     PixelImage small;
     small.Allocate(3, 2, 3);
-    CImageTool::Resample(wide, small);
-    EXPECT_EQ(CImageTool::GetPixel(small, 2, 1), MakeColour(4, 1, 0)) << "sx = 2*7/3, sy = 1*3/2";
+    Resample(wide, small);
+    EXPECT_EQ(GetPixel(small, 2, 1), MakeColour(4, 1, 0)) << "sx = 2*7/3, sy = 1*3/2";
 }
 
 // Rows of a cell that are entirely black between the frame lines.
@@ -158,7 +160,7 @@ int BlackRowsAbove(const PixelImage& cell) {
     int n = 0;
     for (int y = 1; y < 114; ++y) {
         bool black = true;
-        for (int x = 1; x < 114; ++x) black = black && CImageTool::GetPixel(cell, x, y) == 0;
+        for (int x = 1; x < 114; ++x) black = black && GetPixel(cell, x, y) == 0;
         if (!black) break;
         ++n;
     }
@@ -174,20 +176,20 @@ TEST(DrawThumbnail, MarginsAndFrame) {
         PixelImage src = test::MakeImage(c.w, c.h, white);
         PixelImage cell;
         cell.Allocate(116, 116, 0);
-        CImageTool::DrawThumbnail(src, cell);
+        DrawThumbnail(src, cell);
         int rows = 0, cols = 0;
-        for (int y = 0; y < 116; ++y) rows += CImageTool::GetPixel(cell, 57, y) == MakeColour(255, 255, 255);
-        for (int x = 0; x < 116; ++x) cols += CImageTool::GetPixel(cell, x, 57) == MakeColour(255, 255, 255);
+        for (int y = 0; y < 116; ++y) rows += GetPixel(cell, 57, y) == MakeColour(255, 255, 255);
+        for (int x = 0; x < 116; ++x) cols += GetPixel(cell, x, 57) == MakeColour(255, 255, 255);
         EXPECT_EQ(rows, c.pictureRows) << c.w << "x" << c.h;
         EXPECT_EQ(cols, c.pictureCols) << c.w << "x" << c.h;
         EXPECT_EQ(BlackRowsAbove(cell), c.blackRows) << c.w << "x" << c.h;
         const ColourWord grey = MakeColour(132, 134, 132), dark = MakeColour(1, 1, 1);
-        EXPECT_EQ(CImageTool::GetPixel(cell, 0, 0), grey);
-        EXPECT_EQ(CImageTool::GetPixel(cell, 115, 0), dark);
-        EXPECT_EQ(CImageTool::GetPixel(cell, 0, 115), dark);
-        EXPECT_EQ(CImageTool::GetPixel(cell, 114, 1), grey);
-        EXPECT_EQ(CImageTool::GetPixel(cell, 1, 114), grey);
-        EXPECT_EQ(CImageTool::GetPixel(cell, 115, 115), dark);
+        EXPECT_EQ(GetPixel(cell, 0, 0), grey);
+        EXPECT_EQ(GetPixel(cell, 115, 0), dark);
+        EXPECT_EQ(GetPixel(cell, 0, 115), dark);
+        EXPECT_EQ(GetPixel(cell, 114, 1), grey);
+        EXPECT_EQ(GetPixel(cell, 1, 114), grey);
+        EXPECT_EQ(GetPixel(cell, 115, 115), dark);
     }
 }
 
@@ -224,8 +226,8 @@ TEST(GetPixel, BottomUpPaletteBitmaps) {
         // 8-bit, 4 wide: row 0 on screen is the last row in memory.
         Bitmap b = MakeBitmap(4, 2, 8, pal);
         b.image.data[1 * 4 + 2] = 1;
-        EXPECT_EQ(CImageTool::GetPixel(b.image, 2, 0), MakeColour(30, 20, 10));
-        CImageTool::SetPixel(b.image, 3, 1, MakeColour(30, 60, 90));
+        EXPECT_EQ(GetPixel(b.image, 2, 0), MakeColour(30, 20, 10));
+        SetPixel(b.image, 3, 1, MakeColour(30, 60, 90));
         EXPECT_EQ(b.image.data[3], 60) << "grey index written without the palette";
         b.image.lockedInfo = nullptr;
     }
@@ -236,16 +238,16 @@ TEST(GetPixel, BottomUpPaletteBitmaps) {
         EXPECT_EQ(b.image.pad, 2);
         b.image.data[0] = 0x12;
         b.image.data[2] = 0x30;
-        EXPECT_EQ(CImageTool::GetPixel(b.image, 0, 0), MakeColour(30, 20, 10));
-        EXPECT_EQ(CImageTool::GetPixel(b.image, 1, 0), MakeColour(255, 255, 255));
-        EXPECT_EQ(CImageTool::GetPixel(b.image, 4, 0), MakeColour(3, 2, 1));
+        EXPECT_EQ(GetPixel(b.image, 0, 0), MakeColour(30, 20, 10));
+        EXPECT_EQ(GetPixel(b.image, 1, 0), MakeColour(255, 255, 255));
+        EXPECT_EQ(GetPixel(b.image, 4, 0), MakeColour(3, 2, 1));
         b.image.lockedInfo = nullptr;
     }
     {
         Bitmap b = MakeBitmap(16, 1, 1, pal);
         b.image.data[1] = 0x01;  // bit 0 of byte 1 = column 15
-        EXPECT_EQ(CImageTool::GetPixel(b.image, 15, 0), MakeColour(30, 20, 10));
-        EXPECT_EQ(CImageTool::GetPixel(b.image, 14, 0), MakeColour(0, 0, 0));
+        EXPECT_EQ(GetPixel(b.image, 15, 0), MakeColour(30, 20, 10));
+        EXPECT_EQ(GetPixel(b.image, 14, 0), MakeColour(0, 0, 0));
         b.image.lockedInfo = nullptr;
     }
 }

@@ -9,6 +9,8 @@
 #include "engine/Signature.h"
 #include "engine/SampledDecode.h"
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
+#include "imageio/Thumbnail.h"
 #include "tests/engine/TestImages.h"
 
 namespace tessara {
@@ -231,13 +233,13 @@ TEST(ThumbnailStore, RoundTripKeepsFrameAndMargins) {
     store.Append(ThumbnailStore::Encode(src));
     PixelImage cell, direct;
     direct.Allocate(116, 116, 0);
-    CImageTool::DrawThumbnail(src, direct);
+    DrawThumbnail(src, direct);
     ASSERT_TRUE(store.Get(0, cell));
     EXPECT_FALSE(store.Get(1, cell));
     int maxDiff = 0;
     for (int y = 0; y < 116; ++y)
         for (int x = 0; x < 116; ++x) {
-            const ColourWord a = CImageTool::GetPixel(cell, x, y), b = CImageTool::GetPixel(direct, x, y);
+            const ColourWord a = GetPixel(cell, x, y), b = GetPixel(direct, x, y);
             const bool picture = y >= 30 && y < 85 && x >= 1 && x < 114;
             if (!picture) {
                 ASSERT_EQ(a, b) << x << "," << y;
@@ -294,8 +296,8 @@ TEST(SampledJpegDecoder, SamePixelsAsTheFullDecode) {
         work.Allocate(64, 64, 0);
         expectedWork.Allocate(64, 64, 0);
         expectedCell.Allocate(116, 116, 0);
-        CImageTool::Resample(full, expectedWork);
-        CImageTool::DrawThumbnail(full, expectedCell);
+        Resample(full, expectedWork);
+        DrawThumbnail(full, expectedCell);
         SampledJpegDecoder sampled;
         ASSERT_EQ(sampled.Decode(path, work, true), 1);
         EXPECT_EQ(std::memcmp(work.data, expectedWork.data, 64 * 64 * 3), 0) << sz[0] << "x" << sz[1];

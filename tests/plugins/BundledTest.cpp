@@ -29,6 +29,7 @@
 
 #include "PluginFixtures.h"
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
 
 namespace tessara {
 namespace {
@@ -259,7 +260,7 @@ protected:
         ASSERT_EQ(image.height, want.h);
         for (int y = 0; y < want.h; ++y)
             for (int x = 0; x < want.w; ++x)
-                ASSERT_EQ(CImageTool::GetPixel(image, x, y), want.At(x, y)) << "at " << x << "," << y;
+                ASSERT_EQ(GetPixel(image, x, y), want.At(x, y)) << "at " << x << "," << y;
     }
 
     static CImageTool* tool;
@@ -350,7 +351,7 @@ TEST_F(BundledTest, PngPaletteGreyAndAlpha) {
                     const unsigned v = static_cast<unsigned>(i * 255 / (levels - 1));
                     want = MakeColour(v, v, v);
                 }
-                ASSERT_EQ(CImageTool::GetPixel(image, x, y), want) << x << "," << y;
+                ASSERT_EQ(GetPixel(image, x, y), want) << x << "," << y;
             }
     }
 
@@ -360,8 +361,8 @@ TEST_F(BundledTest, PngPaletteGreyAndAlpha) {
     WritePng(Path("a.png"), 2, 1, rgba, {{200, 100, 0, 255, 200, 100, 0, 0}});
     PixelImage image;
     ASSERT_EQ(tool->Decode(Path("a.png"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(200, 100, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(200, 100, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(255, 255, 255));
 
     PngSpec trns;
     trns.colourType = PNG_COLOR_TYPE_PALETTE;
@@ -370,8 +371,8 @@ TEST_F(BundledTest, PngPaletteGreyAndAlpha) {
     trns.trnsAlpha = {255, 128};
     WritePng(Path("t.png"), 2, 1, trns, {{0x40}});  // indices 0, 1
     ASSERT_EQ(tool->Decode(Path("t.png"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(0, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(127, 127, 127));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(127, 127, 127));
 }
 #endif
 
@@ -383,61 +384,61 @@ TEST_F(BundledTest, BmpDepthsAndLayouts) {
                                      {0xAA, 0x80, 0, 0, /* top row: */ 0x55, 0x00, 0, 0}));
     ASSERT_EQ(tool->Decode(Path("1.bmp"), image), 1);
     EXPECT_EQ(image.bits, 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(0, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(255, 255, 255));
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 1), MakeColour(255, 255, 255));
-    EXPECT_EQ(CImageTool::GetPixel(image, 8, 1), MakeColour(255, 255, 255));
-    EXPECT_EQ(CImageTool::GetPixel(image, 8, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 0, 1), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 8, 1), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 8, 0), MakeColour(0, 0, 0));
 
     // 4-bit, 3 wide, palette entries given in the file as 0x00RRGGBB.
     WriteFile(Path("4.bmp"), MakeBmp(40, 3, 1, 4, 0, {0x102030, 0x405060, 0x708090}, {0x12, 0x00, 0, 0}));
     ASSERT_EQ(tool->Decode(Path("4.bmp"), image), 1);
     EXPECT_EQ(image.bits, 4);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(0x40, 0x50, 0x60));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(0x70, 0x80, 0x90));
-    EXPECT_EQ(CImageTool::GetPixel(image, 2, 0), MakeColour(0x10, 0x20, 0x30));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(0x40, 0x50, 0x60));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(0x70, 0x80, 0x90));
+    EXPECT_EQ(GetPixel(image, 2, 0), MakeColour(0x10, 0x20, 0x30));
 
     // 8-bit, top-down (negative height).
     WriteFile(Path("8.bmp"), MakeBmp(40, 2, -2, 8, 0, {0x000000, 0xFF0000, 0x00FF00}, {1, 2, 0, 0, 2, 1, 0, 0}));
     ASSERT_EQ(tool->Decode(Path("8.bmp"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(255, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(0, 255, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 1), MakeColour(0, 255, 0));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(255, 0, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(0, 255, 0));
+    EXPECT_EQ(GetPixel(image, 0, 1), MakeColour(0, 255, 0));
 
     // RLE8: a run of 3 of index 1, end of line, 3 absolute pixels (2, 1, 0) padded to a word, end of bitmap.
     WriteFile(Path("rle.bmp"), MakeBmp(40, 3, 2, 8, 1, {0x000000, 0x0000FF, 0xFFFF00},
                                        {3, 1, 0, 0, 0, 3, 2, 1, 0, 0, 0, 1}));
     ASSERT_EQ(tool->Decode(Path("rle.bmp"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 2, 1), MakeColour(0, 0, 255));  // bottom row
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(255, 255, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(0, 0, 255));
-    EXPECT_EQ(CImageTool::GetPixel(image, 2, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 2, 1), MakeColour(0, 0, 255));  // bottom row
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(255, 255, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(0, 0, 255));
+    EXPECT_EQ(GetPixel(image, 2, 0), MakeColour(0, 0, 0));
     // The same stream with the absolute run replaced by a delta: skipped pixels are index 0.
     WriteFile(Path("delta.bmp"), MakeBmp(40, 3, 2, 8, 1, {0x000000, 0x0000FF, 0xFFFF00}, {3, 1, 0, 0, 0, 2, 1, 0, 1, 1, 0, 1}));
     ASSERT_EQ(tool->Decode(Path("delta.bmp"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(0, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 1), MakeColour(0, 0, 255));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 0, 1), MakeColour(0, 0, 255));
 
     // 16-bit 5-5-5 (default masks) and 5-6-5 (bit fields) become 24-bit.
     WriteFile(Path("555.bmp"), MakeBmp(40, 1, 1, 16, 0, {}, {0x1F, 0x7C, 0, 0}));  // red 31, blue 31
     ASSERT_EQ(tool->Decode(Path("555.bmp"), image), 1);
     EXPECT_EQ(image.bits, 24);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(255, 0, 255));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(255, 0, 255));
     WriteFile(Path("565.bmp"), MakeBmp(40, 1, 1, 16, 3, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07, 0, 0}));
     ASSERT_EQ(tool->Decode(Path("565.bmp"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(0, 255, 0));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(0, 255, 0));
 
     // 32-bit: plain (fourth byte ignored) and with an alpha mask (blended over white).
     WriteFile(Path("32.bmp"), MakeBmp(40, 1, 1, 32, 0, {}, {10, 20, 30, 0}));
     ASSERT_EQ(tool->Decode(Path("32.bmp"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(30, 20, 10));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(30, 20, 10));
     std::vector<std::uint8_t> v5 = MakeBmp(124, 2, 1, 32, 3, {}, {0, 0, 255, 255, 0, 0, 0, 0});
     const std::uint32_t masks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     std::memcpy(&v5[14 + 40], masks, sizeof masks);
     WriteFile(Path("v5.bmp"), v5);
     ASSERT_EQ(tool->Decode(Path("v5.bmp"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(255, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(255, 0, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(255, 255, 255));
 }
 
 #ifdef HAVE_GIF
@@ -457,12 +458,12 @@ TEST_F(BundledTest, GifFirstFrameTransparencyAndInterlace) {
         EXPECT_EQ(image.bits, 8);
         ASSERT_EQ(image.width, 7);
         ASSERT_EQ(image.height, 14);
-        EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(255, 255, 255)) << "outside the frame";
+        EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(255, 255, 255)) << "outside the frame";
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int i = (x + y) % 3;
                 const ColourWord want = i == 2 ? MakeColour(255, 255, 255) : colours[static_cast<std::size_t>(i)];
-                ASSERT_EQ(CImageTool::GetPixel(image, x + 1, y + 2), want) << x << "," << y;
+                ASSERT_EQ(GetPixel(image, x + 1, y + 2), want) << x << "," << y;
             }
     }
 }
@@ -483,16 +484,16 @@ TEST_F(BundledTest, TiffPaletteGreyBilevelAndAlpha) {
     pal.blue[2] = 0x8080;
     WriteTiff(Path("pal.tif"), 3, 1, pal, {{0, 1, 2}});
     ASSERT_EQ(tool->Decode(Path("pal.tif"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(0, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(255, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 2, 0), MakeColour(0, 0, 128));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(255, 0, 0));
+    EXPECT_EQ(GetPixel(image, 2, 0), MakeColour(0, 0, 128));
 
     TiffSpec grey;
     grey.samples = 1;
     grey.photometric = PHOTOMETRIC_MINISBLACK;
     WriteTiff(Path("grey.tif"), 3, 1, grey, {{0, 77, 255}});
     ASSERT_EQ(tool->Decode(Path("grey.tif"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(77, 77, 77));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(77, 77, 77));
 
     // 1-bit, white is zero (fax style).
     TiffSpec bilevel;
@@ -502,18 +503,18 @@ TEST_F(BundledTest, TiffPaletteGreyBilevelAndAlpha) {
     bilevel.compression = COMPRESSION_CCITTFAX4;
     WriteTiff(Path("bw.tif"), 10, 2, bilevel, {{0x80, 0x40}, {0xFF, 0xC0}});
     ASSERT_EQ(tool->Decode(Path("bw.tif"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(0, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(255, 255, 255));
-    EXPECT_EQ(CImageTool::GetPixel(image, 9, 0), MakeColour(0, 0, 0));
-    EXPECT_EQ(CImageTool::GetPixel(image, 5, 1), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 9, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 5, 1), MakeColour(0, 0, 0));
 
     TiffSpec rgba;
     rgba.samples = 4;
     rgba.alpha = true;
     WriteTiff(Path("rgba.tif"), 2, 1, rgba, {{10, 20, 30, 255, 10, 20, 30, 0}});
     ASSERT_EQ(tool->Decode(Path("rgba.tif"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(10, 20, 30));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(10, 20, 30));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(255, 255, 255));
 }
 #endif
 
@@ -527,8 +528,8 @@ TEST_F(BundledTest, WebpAlphaOverWhiteAndLossy) {
     WebPFree(out);
     PixelImage image;
     ASSERT_EQ(tool->Decode(Path("a.webp"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(200, 100, 50));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(255, 255, 255));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(200, 100, 50));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(255, 255, 255));
 
     const Rgb pic = TestPicture(64, 48);
     n = WebPEncodeRGB(pic.px.data(), pic.w, pic.h, pic.w * 3, 90, &out);
@@ -546,7 +547,7 @@ double MeanDifference(const PixelImage& image, const Rgb& pic) {
     double sum = 0;
     for (int y = 0; y < pic.h; ++y)
         for (int x = 0; x < pic.w; ++x) {
-            const ColourWord a = CImageTool::GetPixel(image, x, y), b = pic.At(x, y);
+            const ColourWord a = GetPixel(image, x, y), b = pic.At(x, y);
             sum += std::abs(static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b))) +
                    std::abs(static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b))) +
                    std::abs(static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b)));
@@ -757,7 +758,7 @@ TEST_F(BundledTest, PlainPicturesAboveTheUncheckedSizeStillDecode) {
         ASSERT_EQ(tool->Decode(path, image), 1);
         ASSERT_EQ(image.width, w);
         ASSERT_EQ(image.height, h);
-        EXPECT_EQ(CImageTool::GetPixel(image, w - 1, h - 1), MakeColour(200, 200, 200));
+        EXPECT_EQ(GetPixel(image, w - 1, h - 1), MakeColour(200, 200, 200));
     }
 }
 
@@ -773,7 +774,7 @@ TEST_F(BundledTest, ToolsInSeveralThreadsDecodeAlike) {
     for (const std::string& p : paths) {
         PixelImage image;
         ASSERT_EQ(tool->Decode(p, image), 1) << p;
-        reference.push_back({CImageTool::GetPixel(image, 0, 0), CImageTool::GetPixel(image, image.width - 1, image.height - 1)});
+        reference.push_back({GetPixel(image, 0, 0), GetPixel(image, image.width - 1, image.height - 1)});
     }
     std::vector<int> mismatches(4, 0);
     std::vector<std::thread> threads;
@@ -784,8 +785,8 @@ TEST_F(BundledTest, ToolsInSeveralThreadsDecodeAlike) {
                 for (std::size_t i = 0; i < paths.size(); ++i) {
                     PixelImage image;
                     if (own.Decode(paths[i], image) != 1 ||
-                        reference[i] != std::vector<ColourWord>{CImageTool::GetPixel(image, 0, 0),
-                                                                CImageTool::GetPixel(image, image.width - 1, image.height - 1)})
+                        reference[i] != std::vector<ColourWord>{GetPixel(image, 0, 0),
+                                                                GetPixel(image, image.width - 1, image.height - 1)})
                         ++mismatches[static_cast<std::size_t>(t)];
                 }
         });

@@ -13,6 +13,7 @@
 
 #include "PluginFixtures.h"
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
 #include "imageio/SusieHost.h"
 
 namespace tessara {
@@ -207,7 +208,7 @@ TEST(SusieHost, RetriesAtOffset128) {
     CImageTool tool({dir.Path()});
     PixelImage image;
     ASSERT_EQ(tool.DecodePlugin(dir.File("mac.tst"), image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 1), MakeColour(30, 20, 10));
+    EXPECT_EQ(GetPixel(image, 1, 1), MakeColour(30, 20, 10));
     EXPECT_EQ(image.pictureInfo.width, 2) << "GetPictureInfo is retried as well";
     EXPECT_EQ(image.pictureInfo.colour_depth, 24);
 }
@@ -269,7 +270,7 @@ TEST(SusieHost, TwoToolsShareLoadedPlugins) {
     ASSERT_EQ(first->Decode(dir.File("p.tst"), a), 1);
     first.reset();  // unloads its copy; the other load stays
     ASSERT_EQ(second.Decode(dir.File("p.tst"), b), 1);
-    EXPECT_EQ(CImageTool::GetPixel(b, 0, 0), MakeColour(6, 5, 4));
+    EXPECT_EQ(GetPixel(b, 0, 0), MakeColour(6, 5, 4));
 }
 
 // ---- DecodePlugin: copying the bitmap --------------------------------------
@@ -358,7 +359,7 @@ TEST_F(DecodePluginTest, CopiesEveryDepthAndReadsTheLastColumn) {
                 for (int x = 0; x < c.width; ++x) {
                     const ColourWord want =
                         c.bits == 24 ? PatternColour(x, y) : PaletteEntry(PatternIndex(c.bits, x, y));
-                    ASSERT_EQ(CImageTool::GetPixel(image, x, y), want) << "at " << x << "," << y;
+                    ASSERT_EQ(GetPixel(image, x, y), want) << "at " << x << "," << y;
                 }
         }
     }
@@ -389,9 +390,9 @@ TEST_F(DecodePluginTest, ShortPaletteIsCompletedWithBlack) {
     const std::string p = Write(MakeTstp(8, 1, 3, 1, {MakeColour(1, 2, 3), MakeColour(4, 5, 6)}, rows));
     PixelImage image;
     ASSERT_EQ(tool->DecodePlugin(p, image), 1);
-    EXPECT_EQ(CImageTool::GetPixel(image, 0, 0), MakeColour(1, 2, 3));
-    EXPECT_EQ(CImageTool::GetPixel(image, 1, 0), MakeColour(4, 5, 6));
-    EXPECT_EQ(CImageTool::GetPixel(image, 2, 0), MakeColour(0, 0, 0));
+    EXPECT_EQ(GetPixel(image, 0, 0), MakeColour(1, 2, 3));
+    EXPECT_EQ(GetPixel(image, 1, 0), MakeColour(4, 5, 6));
+    EXPECT_EQ(GetPixel(image, 2, 0), MakeColour(0, 0, 0));
 }
 
 TEST_F(DecodePluginTest, FailureLeavesAnEmptyImage) {

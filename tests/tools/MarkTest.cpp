@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
+#include "imageio/Thumbnail.h"
 #include "similar/MarkThumbnail.h"
 
 namespace tessara {
@@ -20,14 +21,14 @@ Plotted Mark(int below) {
     Plotted p;
     for (int y = 0; y < kThumbSize; ++y)
         for (int x = 0; x < kThumbSize; ++x) {
-            const ColourWord c = CImageTool::GetPixel(cell, x, y);
+            const ColourWord c = GetPixel(cell, x, y);
             if (c == 0) continue;
             EXPECT_EQ(c, MakeColour(255, 0, 0)) << x << "," << y;
             ++p.red;
             if (x >= kMarkBox || y >= kMarkBox) ++p.outsideBox;
         }
-    p.centre = CImageTool::GetPixel(cell, 18, 18) != 0;
-    p.corner = CImageTool::GetPixel(cell, 0, 0) != 0;
+    p.centre = GetPixel(cell, 18, 18) != 0;
+    p.corner = GetPixel(cell, 0, 0) != 0;
     return p;
 }
 

@@ -19,6 +19,7 @@
 #include "exif/DlgExifProgress.h"
 #include "exif/TiffFixture.h"
 #include "gui/GuiTestSupport.h"
+#include "imageio/ImageTool.h"
 #include "similar/DlgFindJpeg.h"
 #include "similar/DlgFindProgress.h"
 #include "similar/MarkThumbnail.h"
