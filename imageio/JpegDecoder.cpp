@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // JPEG decoding with libjpeg-turbo's libjpeg API: the whole image, default
-// accurate settings (islow IDCT, fancy upsampling, no scaling), straight into
-// the padded top-down BGR buffer.
+// accurate settings (islow IDCT, fancy upsampling, no scaling), row by row
+// into a sink.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -323,58 +322,6 @@ int DecodeJpegRows(const std::string& path, JpegRowSink& sink, const DecodeLimit
     std::vector<char> buffer(kJpegStreamBuffer);
     CInputFile file(path, buffer);
     return file.Stream() ? DecodeJpegRows(file.Stream(), sink, limits) : 0;
-}
-
-namespace {
-
-// Decodes the whole image into a padded top-down buffer.
-class BufferSink : public JpegRowSink {
-public:
-    bool Begin(int width, int height) override {
-        m_width = width;
-        m_height = height;
-        const long long rowBytes = static_cast<long long>(width) * 3;
-        m_pad = static_cast<int>((rowBytes + 3) / 4 * 4 - rowBytes);
-        m_stride = static_cast<std::size_t>(rowBytes + m_pad);
-        m_size = m_stride * static_cast<std::size_t>(height);
-        m_data = static_cast<std::uint8_t*>(std::calloc(m_size, 1));
-        return m_data != nullptr;
-    }
-    std::uint64_t Bytes(int width, int height) const override {
-        return (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4 * static_cast<std::uint64_t>(height);
-    }
-    std::uint8_t* RowBuffer(int y) override { return m_data + m_stride * static_cast<std::size_t>(y); }
-    void Row(int y, const std::uint8_t* bgr) override {
-        std::uint8_t* dst = RowBuffer(y);
-        if (bgr != dst) std::memcpy(dst, bgr, static_cast<std::size_t>(m_width) * 3);
-    }
-    ~BufferSink() override { std::free(m_data); }
-
-    std::uint8_t* Take() { return std::exchange(m_data, nullptr); }
-
-    int m_width = 0, m_height = 0, m_pad = 0;
-    std::size_t m_stride = 0, m_size = 0;
-    std::uint8_t* m_data = nullptr;
-};
-
-}  // namespace
-
-int CImageTool::DecodeJpeg(const std::string& path, PixelImage& image) {
-    image.ReleaseHandles();
-    BufferSink sink;
-    // The old pixels are freed only once the new image is known to decode.
-    if (!DecodeJpegRows(path, sink, m_limits)) {
-        image.Release();
-        return 0;
-    }
-    std::free(image.data);
-    image.data = sink.Take();
-    image.width = sink.m_width;
-    image.height = sink.m_height;
-    image.size = static_cast<int>(sink.m_size);
-    image.bits = 24;
-    image.pad = sink.m_pad;
-    return 1;
 }
 
 }  // namespace tessara
