@@ -2,11 +2,9 @@
 #include "tests/engine/TestImages.h"
 
 #include <jpeglib.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -84,17 +82,6 @@ PixelImage MakeImage(int w, int h, const PixelFn& pixel) {
             p[2] = c.r;
         }
     return img;
-}
-
-TempDir::TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "tessara-test-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
 }
 
 long Recorder::Send(unsigned message, void* wParam, void* lParam) {

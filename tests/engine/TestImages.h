@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Small fixtures for the engine and decoder tests: JPEG files written with
-// libjpeg, temporary folders, and a recorder of worker messages.
+// libjpeg, the shared temporary folders, and a recorder of worker messages.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "imageio/PixelImage.h"
 #include "platform/Messages.h"
+#include "tests/support/TempDir.h"
 
 namespace tessara::test {
 
@@ -31,18 +32,6 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // A top-down 24-bit image filled by pixel.
 PixelImage MakeImage(int w, int h, const PixelFn& pixel);
-
-// A fresh temporary folder, removed with its contents on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 struct Message {
     unsigned message;

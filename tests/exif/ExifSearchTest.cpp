@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "TiffFixture.h"
 #include "exif/ExifSearch.h"
+#include "tests/support/TempDir.h"
 
 using namespace tessara;
 
@@ -53,8 +52,6 @@ void Show(const char* text) { g_messages.emplace_back(text); }
 class SearchTest : public ::testing::Test {
 protected:
     SearchTest() : reader(TESSARA_TAG_TABLE) {
-        char name[] = "/tmp/tessara-search-XXXXXX";
-        dir = ::mkdtemp(name);
         fixture::Tiff t(true);
         t.ifd0 = {t.Text(0x010F, "NIKON"), t.Text(0x0110, "D70")};
         const fixture::Bytes jpeg = t.Jpeg();
@@ -64,9 +61,8 @@ protected:
         reader.m_files = {dir + "/a.jpg", dir + "/b.jpg", dir + "/missing.jpg"};
         reader.m_fileCount = 3;
     }
-    ~SearchTest() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string dir;
+    test::TempDir folder;
+    const std::string dir = folder.Path();
     ExifReader reader;
 };
 

@@ -18,20 +18,13 @@
 #include "database/PxlFile.h"
 #include "shell/Favourites.h"
 #include "shell/FileIO.h"
+#include "tests/support/TempDir.h"
 
 using namespace tessara;
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char name[] = "/tmp/tessara-fileio-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-};
+using test::TempDir;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -144,7 +137,7 @@ TEST(FileIO, AFailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as done";
     EXPECT_EQ(ReadAll(path), "old bytes");
-    EXPECT_EQ(std::system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 1").c_str()), 0);
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir.Path() + "' | wc -l) -eq 1").c_str()), 0);
 }
 
 // Names as the file system gives them (not UTF-8, control characters, the

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,31 +11,23 @@
 
 #include "database/PxdFile.h"
 #include "database/PxlFile.h"
+#include "tests/support/TempDir.h"
 
 using namespace tessara;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/tessara-formats-XXXXXX";
-        m_path = ::mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    int Count() const {
-        int n = 0;
-        DIR* d = ::opendir(m_path.c_str());
-        while (const dirent* e = d ? ::readdir(d) : nullptr)
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
-        if (d) ::closedir(d);
-        return n;
-    }
+using test::TempDir;
 
-private:
-    std::string m_path;
-};
+// How many entries the folder holds.
+int Count(const TempDir& dir) {
+    int n = 0;
+    DIR* d = ::opendir(dir.Path().c_str());
+    while (const dirent* e = d ? ::readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+    if (d) ::closedir(d);
+    return n;
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -183,7 +174,7 @@ TEST(PxdFile, SaveReplacesAndFailureKeepsTheOldFile) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(dir.Count(), 1);
+    EXPECT_EQ(Count(dir), 1);
 
     // Through a symbolic link the file it names is replaced.
     const std::string link = dir.File("link.pxd");
@@ -200,7 +191,7 @@ TEST(PxdFile, SaveReplacesAndFailureKeepsTheOldFile) {
     EXPECT_EQ(SavePxd(folder, folders), kArchiveWriteFailed);
     EXPECT_EQ(ReadAll(folder + "/inside"), "keep");
     EXPECT_EQ(SavePxd(dir.File("no/such/folder.pxd"), folders), kArchiveWriteFailed);
-    EXPECT_EQ(dir.Count(), 3);
+    EXPECT_EQ(Count(dir), 3);
 
     // Opening what is not there changes nothing.
     back = folders;

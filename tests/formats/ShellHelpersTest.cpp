@@ -14,24 +14,13 @@
 #include "shell/Favourites.h"
 #include "shell/StringUtil.h"
 #include "shell/WindowRect.h"
+#include "tests/support/TempDir.h"
 
 using namespace tessara;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/tessara-shell-XXXXXX";
-        m_path = ::mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using test::TempDir;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

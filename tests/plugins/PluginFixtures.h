@@ -1,28 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Helpers of the plug-in tests: temporary folders, files, the test plug-ins.
+// Helpers of the plug-in tests: files, the test plug-ins, and the shared
+// temporary folders.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace tessara::test {
-
-// A fresh folder under the temporary directory, removed with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-    // Path of name inside the folder (a sub-folder is created when asked).
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    std::string SubDir(const std::string& name) const;
-
-private:
-    std::string m_path;
-};
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
