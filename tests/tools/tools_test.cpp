@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -82,6 +84,38 @@ QMap<QString, QString> ByName(const CToolResultList* list, int column) {
     for (int r = 0; r < list->RowCount(); ++r)
         out[QFileInfo(list->Row(r).texts.value(0)).fileName()] = list->Row(r).texts.value(column);
     return out;
+}
+
+// The owners' indexes of the rows, top down.
+std::vector<int> Tags(const CToolResultList* list) {
+    std::vector<int> tags;
+    for (int r = 0; r < list->RowCount(); ++r) tags.push_back(list->Row(r).tag);
+    return tags;
+}
+
+void ClickHeader(CToolResultList* list, int column) {
+    QHeaderView* header = list->Details()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+}
+
+// Whether the rows are ordered by key that way, and rows of equal keys kept
+// in their order before; ties counts the neighbours with equal keys.
+bool SortedFrom(const CToolResultList* list, const std::vector<int>& before, const std::function<double(int)>& key,
+                bool descending, int* ties = nullptr) {
+    const std::vector<int> now = Tags(list);
+    if (now.size() != before.size()) return false;
+    auto place = [&](int tag) { return std::find(before.begin(), before.end(), tag) - before.begin(); };
+    int equal = 0;
+    for (std::size_t r = 1; r < now.size(); ++r) {
+        const double a = key(now[r - 1]), b = key(now[r]);
+        if (descending ? a < b : a > b) return false;
+        if (a == b && place(now[r - 1]) > place(now[r])) return false;
+        equal += a == b;
+    }
+    if (ties) *ties = equal;
+    return true;
 }
 
 }  // namespace
@@ -416,6 +450,83 @@ private slots:
         QVERIFY(names.contains("Canon_40D.jpg"));
         QVERIFY(names.contains("Canon_PowerShot_S40.jpg"));
         for (const QString& n : names) QVERIFY2(n.startsWith("Canon"), qPrintable(n));
+    }
+
+    // ---- Header sorting of both tool windows ------------------------------------------
+
+    // A click on a header sorts by its column: descending the first time, and
+    // turning round with each further click on that column, whatever the other
+    // columns did; rows that compare equal keep their order; a column past the
+    // last changes nothing.
+    void headerSortingExif() {
+        FreshProfile("exif-sorting");
+        CTessaraDoc doc;
+        auto dlg = NewExifWindow(doc);
+        dlg->ApplyViewMode(3, false);
+        Search(doc, *dlg);
+        CToolResultList* list = dlg->ResultList();
+        QCOMPARE(list->RowCount(), 4);
+        const auto& records = dlg->Records();
+        auto size = [&](int tag) { return double(records[std::size_t(tag)].size); };
+        auto hit = [&](int tag) { return double(records[std::size_t(tag)].matchState); };
+        std::vector<int> before = Tags(list);
+        ClickHeader(list, 2);
+        QVERIFY(SortedFrom(list, before, size, true));
+        int ties = 0;
+        for (bool descending : {true, false}) {
+            before = Tags(list);
+            dlg->SortByColumn(1);
+            QVERIFY2(SortedFrom(list, before, hit, descending, &ties), descending ? "first" : "second");
+            QCOMPARE(ties, 2);  // canon and nikon have Exif, plain and broken none
+        }
+        before = Tags(list);
+        for (int outside : {9, -1}) {
+            dlg->SortByColumn(outside);
+            QVERIFY(Tags(list) == before);
+        }
+        ClickHeader(list, 2);
+        QVERIFY(SortedFrom(list, before, size, false));
+    }
+
+    void headerSortingSimilar() {
+        FreshProfile("similar-sorting");
+        const QString dir = Folder("similar-sorting");
+        WriteFile(dir + "ref.jpg", PlainJpeg(QColor(90, 140, 200), 96, 72));
+        const QByteArray near = PlainJpeg(QColor(96, 140, 196), 96, 72);
+        WriteFile(dir + "near1.jpg", near);
+        WriteFile(dir + "near2.jpg", near);  // the same size and rate
+        WriteFile(dir + "far.jpg", PlainJpeg(QColor(250, 20, 20), 96, 72, 1));
+        CTessaraDoc doc;
+        doc.m_folders = {{dir.toStdString(), 0}};
+        doc.m_engine.m_referencePath = (dir + "ref.jpg").toStdString();
+        CDlgFindJpeg dlg(&doc, nullptr);
+        dlg.show();
+        dlg.OnStartSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.ResultsReady() == 1 && !dlg.Building() && doc.m_pWorker == nullptr, 30000);
+        CToolResultList* list = dlg.ResultList();
+        QCOMPARE(list->RowCount(), 3);
+        const auto& results = dlg.Results();
+        auto rate = [&](int tag) { return double(results[std::size_t(tag)].rate); };
+        auto size = [&](int tag) { return double(results[std::size_t(tag)].size); };
+        std::vector<int> before = Tags(list);
+        int ties = 0;
+        ClickHeader(list, 3);
+        QVERIFY(SortedFrom(list, before, rate, true, &ties));
+        QCOMPARE(ties, 1);
+        for (bool descending : {true, false}) {
+            before = Tags(list);
+            dlg.SortByColumn(1);
+            QVERIFY2(SortedFrom(list, before, size, descending, &ties), descending ? "first" : "second");
+            QCOMPARE(ties, 1);
+        }
+        before = Tags(list);
+        for (int outside : {4, -1}) {
+            dlg.SortByColumn(outside);
+            QVERIFY(Tags(list) == before);
+        }
+        ClickHeader(list, 3);
+        QVERIFY(SortedFrom(list, before, rate, false, &ties));
+        QCOMPARE(ties, 1);
     }
 
     // ---- Similar-image search --------------------------------------------------------
