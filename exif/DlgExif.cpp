@@ -495,13 +495,10 @@ void CDlgExif::OnSelectionChanged() {
 }
 
 void CDlgExif::SortByColumn(int column) {
-    if (column < 0 || column > 8) return;
     // Each header sorts by what its column shows.
-    const bool ascending = m_sortFlags[column] == 1;
-    m_sortFlags[column] = ascending ? 0 : 1;
     const auto& records = m_records;
     auto order = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
-    auto compare = [&](const ToolRow& a, const ToolRow& b) -> int {
+    m_list->SortByColumn(column, [&](const ToolRow& a, const ToolRow& b) -> int {
         const ExifRecord& x = records[static_cast<std::size_t>(a.tag)];
         const ExifRecord& y = records[static_cast<std::size_t>(b.tag)];
         switch (column) {
@@ -515,10 +512,6 @@ void CDlgExif::SortByColumn(int column) {
         case 7: return order(x.flash != 0, y.flash != 0);
         default: return order(std::atof(x.isoSpeed.c_str()), std::atof(y.isoSpeed.c_str()));
         }
-    };
-    m_list->Model()->Sort([&](const ToolRow& a, const ToolRow& b) {
-        const int c = compare(a, b);
-        return ascending ? c < 0 : c > 0;
     });
 }
 

@@ -120,7 +120,6 @@ private:
     std::vector<ExifRecord> m_records;  // row data (tag = index)
     std::vector<CToolImage> m_images;   // image index k
     int m_viewMode = 4;
-    int m_sortFlags[9] = {};
     bool m_finished = false;
     bool m_showFound = true;
     bool m_showNotFound = true;

@@ -474,11 +474,8 @@ void CDlgFindJpeg::ShowInfo(QTreeWidget* list, const std::string& path) {
 }
 
 void CDlgFindJpeg::SortByColumn(int column) {
-    if (column < 0 || column > 3) return;
-    const bool ascending = m_sortFlags[column] == 1;
-    m_sortFlags[column] = ascending ? 0 : 1;
     const auto& results = m_results;
-    auto compare = [&](const ToolRow& a, const ToolRow& b) -> int {
+    m_list->SortByColumn(column, [&](const ToolRow& a, const ToolRow& b) -> int {
         const CFindResult& x = results[static_cast<std::size_t>(a.tag)];
         const CFindResult& y = results[static_cast<std::size_t>(b.tag)];
         switch (column) {
@@ -491,10 +488,6 @@ void CDlgFindJpeg::SortByColumn(int column) {
         default:
             return x.rate < y.rate ? -1 : x.rate > y.rate;
         }
-    };
-    m_list->Model()->Sort([&](const ToolRow& a, const ToolRow& b) {
-        const int c = compare(a, b);
-        return ascending ? c < 0 : c > 0;
     });
 }
 

@@ -107,7 +107,6 @@ private:
 
     std::vector<CFindResult> m_results;
     std::vector<CToolImage> m_images;
-    int m_sortFlags[5] = {0, 0, 0, 0, 0};
     int m_resultsReady = 1;
     int m_viewMode = 3;
     int m_rightImage = 0;

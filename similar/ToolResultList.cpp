@@ -151,7 +151,10 @@ void CToolListModel::Sort(const std::function<bool(const ToolRow&, const ToolRow
 // ---- Widget ----------------------------------------------------------------
 
 CToolResultList::CToolResultList(const QStringList& headers, const QList<int>& widths, QWidget* parent)
-    : QWidget(parent), m_model(new CToolListModel(headers, this)), m_stack(new QStackedWidget(this)) {
+    : QWidget(parent),
+      m_model(new CToolListModel(headers, this)),
+      m_stack(new QStackedWidget(this)),
+      m_ascendingNext(static_cast<std::size_t>(headers.size()), false) {
     auto* tree = new DragOutView<QTreeView>;
     auto* icons = new DragOutView<QListView>;
     m_tree = tree;
@@ -273,6 +276,16 @@ void CToolResultList::SelectRow(int r, bool add) {
                  (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
     m_tree->selectionModel()->select(m_model->index(r, 0), flags);
     m_tree->selectionModel()->setCurrentIndex(m_model->index(r, 0), QItemSelectionModel::NoUpdate);
+}
+
+void CToolResultList::SortByColumn(int column, const ColumnCompare& compare) {
+    if (column < 0 || column >= static_cast<int>(m_ascendingNext.size())) return;
+    const bool ascending = m_ascendingNext[static_cast<std::size_t>(column)];
+    m_ascendingNext[static_cast<std::size_t>(column)] = !ascending;
+    m_model->Sort([&](const ToolRow& a, const ToolRow& b) {
+        const int c = compare(a, b);
+        return ascending ? c < 0 : c > 0;
+    });
 }
 
 void CToolResultList::ClearSelection() { m_tree->selectionModel()->clearSelection(); }

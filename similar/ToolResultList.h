@@ -109,6 +109,13 @@ public:
     QListView* Icons() const { return m_icons; }
     QAbstractItemView* CurrentView() const;
 
+    // Three-way order of two rows by one column: negative, zero or positive.
+    using ColumnCompare = std::function<int(const ToolRow&, const ToolRow&)>;
+    // Sorts the rows by a header's column, stably: descending the first time,
+    // then the other way round from that column's last sort. A column outside
+    // the header changes nothing.
+    void SortByColumn(int column, const ColumnCompare& compare);
+
 signals:
     void activated();         // double click, Enter
     void selectionChanged();
@@ -125,6 +132,7 @@ private:
     QTreeView* m_tree;
     QListView* m_icons;
     int m_mode = 3;
+    std::vector<bool> m_ascendingNext;  // per column: the next sort's direction
 };
 
 }  // namespace tessara
