@@ -252,6 +252,24 @@ TEST(ThumbnailStore, RoundTripKeepsFrameAndMargins) {
     EXPECT_LT(store.MemoryBytes(), 8000u);
 }
 
+// Damaged cells are refused or drawn as far as they go, and the library says
+// nothing on the way (neither an error nor a warning reaches stderr).
+TEST(ThumbnailStore, DamagedCellsDecodeQuietly) {
+    PixelImage src = test::MakeImage(120, 90, [](int x, int y) { return test::Rgb{uint8_t(x), uint8_t(y), 60}; });
+    const ThumbnailStore::Encoded good = ThumbnailStore::Encode(src);
+    ASSERT_GT(good.size(), 200u);
+    ThumbnailStore::Encoded garbage(good.begin(), good.begin() + 2);
+    garbage.insert(garbage.end(), 100, 0x5A);
+    const ThumbnailStore::Encoded cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    PixelImage cell;
+    testing::internal::CaptureStderr();
+    const bool garbageDecoded = ThumbnailStore::Decode(garbage, cell);
+    ThumbnailStore::Decode(cut, cell);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(garbageDecoded);
+    EXPECT_EQ(said, "");
+}
+
 // Cells of every size, empty to larger than a block, come back as appended;
 // the store holds little beyond them and nothing once cleared.
 TEST(ThumbnailStore, PackedCellsComeBackAsAppended) {
