@@ -9,20 +9,13 @@
 
 #include <jpeglib.h>
 
+#include "imageio/JpegError.h"
 #include "imageio/Thumbnail.h"
 
 namespace tessara {
 namespace {
 
 constexpr int kQuality = 90;
-
-struct JpegError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
-void OnJpegMessage(j_common_ptr) {}
 
 }  // namespace
 
@@ -41,11 +34,9 @@ ThumbnailStore::Encoded ThumbnailStore::EncodeCell(const PixelImage& cell, int x
 
     Encoded out;
     jpeg_compress_struct cinfo;
-    JpegError err;
+    JpegErrorManager err;
     std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnJpegError;
-    err.pub.output_message = OnJpegMessage;
+    cinfo.err = UseJpegErrorManager(err);
     unsigned char* volatile mem = nullptr;
     unsigned long memSize = 0;
     if (setjmp(err.jump)) {
@@ -94,11 +85,9 @@ bool ThumbnailStore::DecodeBytes(const std::uint8_t* encoded, std::size_t size, 
     if (size < 3) return false;
 
     jpeg_decompress_struct cinfo;
-    JpegError err;
+    JpegErrorManager err;
     std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnJpegError;
-    err.pub.output_message = OnJpegMessage;
+    cinfo.err = UseJpegErrorManager(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;

@@ -15,6 +15,7 @@
 #include <jerror.h>
 
 #include "imageio/ImageTool.h"
+#include "imageio/JpegError.h"
 
 namespace tessara {
 namespace {
@@ -35,16 +36,6 @@ constexpr std::uint64_t kArithmeticProgressionBlocksPerByte = 64;
 constexpr std::uint64_t kJpegOverhead = 16u << 20;
 constexpr std::size_t kSourceBuffer = 4096;
 
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    bool damaged;
-};
-
-[[noreturn]] void Fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
-
-[[noreturn]] void OnErrorExit(j_common_ptr cinfo) { Fail(cinfo); }
-
 void OnEmitMessage(j_common_ptr cinfo, int level) {
     // Warnings (level -1) that mean lost or damaged picture data (entropy-coded
     // data cut short or broken) refuse the file at once. Others, such as
@@ -57,14 +48,11 @@ void OnEmitMessage(j_common_ptr cinfo, int level) {
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
     case JWRN_BOGUS_PROGRESSION:
-        reinterpret_cast<ErrorManager*>(cinfo->err)->damaged = true;
-        Fail(cinfo);
+        FailJpeg(cinfo);
     default:
         break;
     }
 }
-
-void OnOutputMessage(j_common_ptr) {}
 
 // Reads the stream itself so that the end of the file and a read error are
 // told apart: at the end, an end marker is supplied and the file is judged by
@@ -85,7 +73,7 @@ boolean FillInput(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
     std::size_t n = std::fread(src->buffer, 1, kSourceBuffer, src->file);
     if (n == 0) {
-        if (std::ferror(src->file)) Fail(reinterpret_cast<j_common_ptr>(cinfo));
+        if (std::ferror(src->file)) FailJpeg(reinterpret_cast<j_common_ptr>(cinfo));
         if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         src->sawEnd = true;
         src->buffer[0] = 0xFF;
@@ -142,7 +130,7 @@ struct Progress {
 
 void OnProgress(j_common_ptr cinfo) {
     auto* p = reinterpret_cast<Progress*>(cinfo->progress);
-    if (p->limits->Cancelled()) Fail(cinfo);
+    if (p->limits->Cancelled()) FailJpeg(cinfo);
     if (!cinfo->is_decompressor) return;
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number == p->scan || d->comps_in_scan <= 0) return;
@@ -152,7 +140,7 @@ void OnProgress(j_common_ptr cinfo) {
         p->visits += static_cast<std::uint64_t>(c->width_in_blocks) * c->height_in_blocks;
         p->componentsSeen |= 1u << (c->component_index & 31);
     }
-    if (p->scan > kMaxScans || p->visits > kMaxBlockVisits * p->blocks) Fail(cinfo);
+    if (p->scan > kMaxScans || p->visits > kMaxBlockVisits * p->blocks) FailJpeg(cinfo);
 }
 
 // A stream that ended without its end marker is whole only when every
@@ -186,15 +174,12 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limit
     const std::uint64_t fileBytes = BytesLeft(file);
 
     jpeg_decompress_struct cinfo;
-    ErrorManager err;
+    JpegErrorManager err;
     Progress progress;
     Source source;
     std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnErrorExit;
+    cinfo.err = UseJpegErrorManager(err);
     err.pub.emit_message = OnEmitMessage;
-    err.pub.output_message = OnOutputMessage;
-    err.damaged = false;
     progress.pub.progress_monitor = OnProgress;
     progress.limits = &limits;
     source.file = file;
@@ -257,7 +242,7 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limit
     cinfo.mem->max_memory_to_use = static_cast<long>(libraryBytes);
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     rowBuffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(w) * (cmyk ? 4 : 3)));
-    if (!rowBuffer) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+    if (!rowBuffer) FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo));
 
     jpeg_start_decompress(&cinfo);
     const bool inverted = cinfo.saw_Adobe_marker;
@@ -300,11 +285,9 @@ bool ReadJpegPictureSize(const std::string& path, long long& width, long long& h
     CInputFile file(path, buffer);
     if (!file.Stream()) return false;
     jpeg_decompress_struct cinfo;
-    ErrorManager err;
+    JpegErrorManager err;
     std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnErrorExit;
-    err.pub.output_message = OnOutputMessage;
+    cinfo.err = UseJpegErrorManager(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
