@@ -77,6 +77,77 @@ TEST(SplitAtComma, Cases) {
     EXPECT_EQ(rest, "y");
 }
 
+TEST(Decimal, WholeTextsAndLeadingDigits) {
+    constexpr long long kUnset = 4242;
+    struct Whole {
+        const char* text;
+        long long low, high;
+        bool ok;
+        long long value;
+    };
+    const Whole whole[] = {
+        {"0", 0, INT_MAX, true, 0},
+        {"100", 0, INT_MAX, true, 100},
+        {"000000005", 0, INT_MAX, true, 5},
+        {"2147483647", 0, INT_MAX, true, INT_MAX},
+        {"2147483648", 0, INT_MAX, false, kUnset},
+        {"101", 0, 100, false, kUnset},
+        {"-100", -100, 100, true, -100},
+        {"-101", -100, 100, false, kUnset},
+        {"", 0, INT_MAX, false, kUnset},
+        {"-0", 0, INT_MAX, false, kUnset},
+        {"-5", 0, INT_MAX, false, kUnset},
+        {"+5", 0, INT_MAX, false, kUnset},
+        {" 5", 0, INT_MAX, false, kUnset},
+        {"5 ", 0, INT_MAX, false, kUnset},
+        {"5x", 0, INT_MAX, false, kUnset},
+        {"1.5", 0, INT_MAX, false, kUnset},
+        {"0x10", 0, INT_MAX, false, kUnset},
+        {"99999999999999999999999", 0, INT_MAX, false, kUnset},
+        {"-1", LLONG_MIN, LLONG_MAX, true, -1},
+        {"-0", LLONG_MIN, LLONG_MAX, true, 0},
+        {"-", LLONG_MIN, LLONG_MAX, false, kUnset},
+        {"--1", LLONG_MIN, LLONG_MAX, false, kUnset},
+        {"-+1", LLONG_MIN, LLONG_MAX, false, kUnset},
+        {"1700000000123456789", LLONG_MIN, LLONG_MAX, true, 1700000000123456789LL},
+        {"-1000000000000000000", LLONG_MIN, LLONG_MAX, true, -1000000000000000000LL},
+        {"9223372036854775807", LLONG_MIN, LLONG_MAX, true, LLONG_MAX},
+        {"9223372036854775808", LLONG_MIN, LLONG_MAX, false, kUnset},
+        {"9999999999999999999", LLONG_MIN, LLONG_MAX, false, kUnset},
+        {"-9223372036854775808", LLONG_MIN, LLONG_MAX, true, LLONG_MIN},
+        {"-9223372036854775809", LLONG_MIN, LLONG_MAX, false, kUnset},
+    };
+    for (const Whole& c : whole) {
+        long long value = kUnset;
+        EXPECT_EQ(ParseDecimal(c.text, c.low, c.high, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+
+    struct Leading {
+        const char* text;
+        int value;
+    };
+    const Leading leading[] = {
+        {"", 0},
+        {"abc", 0},
+        {"12x", 12},
+        {"007 8", 7},
+        {"+5", 5},
+        {"-3,1", -3},
+        {"-", 0},
+        {"+-5", 0},
+        {"-+5", 0},
+        {" 5", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483647", -INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
+    };
+    for (const Leading& c : leading) EXPECT_EQ(LeadingDecimal(c.text), c.value) << c.text;
+}
+
 TEST(WindowRectText, FormatAndParse) {
     EXPECT_EQ(FormatWindowRect(10, 20, 300, 400), "0010 0020 0300 0400");
     EXPECT_EQ(FormatWindowRect(-10, 0, 1920, 1080), "-010 0000 1920 1080");
