@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "engine/SignatureCache.h"
+#include "shell/StringUtil.h"
 
 namespace tessara::cli {
 namespace {
@@ -93,13 +95,9 @@ std::vector<option> CommonLongOptions() {
 }
 
 bool ParseInt(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    value = v;
+    long long v = 0;
+    if (!ParseDecimal(text, 0, INT_MAX, v)) return false;
+    value = static_cast<int>(v);
     return true;
 }
 

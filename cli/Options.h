@@ -52,7 +52,8 @@ int ParseOptions(int argc, char** argv, const std::string& help, const std::stri
 // The signature cache folder a run uses; empty under --no-cache.
 std::string CacheFolder(const CommonOptions& options);
 
-// Parses a whole non-negative integer; false when the text is not one.
+// Parses a whole non-negative integer that fits in an int; false when the
+// text is not one.
 bool ParseInt(const std::string& text, int& value);
 
 // Prints "tessara-cli: MESSAGE" on stderr and returns the exit code.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 
 #include "platform/Paths.h"
+#include "shell/StringUtil.h"
 
 namespace tessara {
 namespace {
@@ -64,15 +66,9 @@ std::string Checksum(const char* data, std::size_t size) {
 }
 
 bool ParseInt64(const std::string& text, std::int64_t& value) {
-    if (text.empty() || text.size() > 19) return false;
-    std::int64_t v = 0;
-    std::size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    value = text[0] == '-' ? -v : v;
+    long long v = 0;
+    if (!ParseDecimal(text, INT64_MIN, INT64_MAX, v)) return false;
+    value = v;
     return true;
 }
 

@@ -78,6 +78,30 @@ TEST(TrashJournal, ActionsAndStatesSurviveDamagedAndCutLines) {
     EXPECT_TRUE(actions.empty());
 }
 
+// Every time and size the journal writes is read back: a file last changed
+// long before 1970 has a large negative modification time.
+TEST(TrashJournal, ExtremeNumbersComeBack) {
+    test::TempDir dir;
+    const std::string path = dir.File("journal");
+    std::string error;
+    TrashedFile old = File("/p/old.jpg", "/t/files/old.jpg", INT64_MAX);
+    old.mtimeNs = INT64_MIN;
+    TrashedFile early = File("/p/early.jpg", "/t/files/early.jpg", 0);
+    early.mtimeNs = -1000000000000000000;
+    {
+        TrashJournal journal(path);
+        ASSERT_TRUE(journal.Trashed("a1", old, error)) << error;
+        ASSERT_TRUE(journal.Trashed("a1", early, error)) << error;
+    }
+    std::vector<TrashAction> actions;
+    ASSERT_TRUE(TrashJournal(path).Read(actions, error)) << error;
+    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_EQ(actions[0].files.size(), 2u);
+    EXPECT_EQ(actions[0].files[0].size, INT64_MAX);
+    EXPECT_EQ(actions[0].files[0].mtimeNs, INT64_MIN);
+    EXPECT_EQ(actions[0].files[1].mtimeNs, -1000000000000000000);
+}
+
 TEST(TrashJournal, PutBackNeverOverwrites) {
     test::TempDir dir;
     for (const char* folder : {"/Trash", "/Trash/files", "/Trash/info", "/p"}) ::mkdir((dir.Path() + folder).c_str(), 0700);
