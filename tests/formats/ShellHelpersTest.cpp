@@ -179,9 +179,11 @@ TEST(WindowRectText, FormatAndParse) {
 
 TEST(Favourites, ParseAndSerialize) {
     const std::vector<CSearchFolder> got = ParseFavourites(
-        "/home/u/Pictures/,1\r\n/a,b/,0\r\n/flag/,12x\n/none/,\r\n\r\n\nwithout comma\r\n/last/,1");
-    const std::vector<CSearchFolder> want{{"/home/u/Pictures/", 1}, {"/a", 0}, {"/flag/", 12},
-                                          {"/none/", 0},            {"without comma", 0}, {"/last/", 1}};
+        "/home/u/Pictures/,1\r\n/a,b/,0\r\n/flag/,12x\n/none/,\r\n\r\n\nwithout comma\r\n"
+        "/blanks/, \t+3\r\n/signed/,-2\r\n/large/,99999999999\r\n\"/quoted/\", 5\r\n/last/,1");
+    const std::vector<CSearchFolder> want{
+        {"/home/u/Pictures/", 1}, {"/a", 0},        {"/flag/", 12},          {"/none/", 0},    {"without comma", 0},
+        {"/blanks/", 3},          {"/signed/", -2}, {"/large/", INT_MAX},    {"/quoted/", 5}, {"/last/", 1}};
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(got[i].path, want[i].path) << i;
