@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <new>
+#include <string_view>
 
 #include "exif/ExifContainer.h"
 #include "platform/InputFile.h"
@@ -54,19 +54,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(pos, from.size(), to);
         pos += to.size();
     }
-}
-
-// Leading decimal digits (after an optional sign), clamped to the int range.
-int LeadingInt(const std::string& piece) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) negative = piece[i++] == '-';
-    long long v = 0;
-    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
-        v = v * 10 + (piece[i] - '0');
-        if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(negative ? -v : v);
 }
 
 std::string Format(const char* format, long long a) {
@@ -221,7 +208,7 @@ OleDateTime ParseExifDate(const std::string& text) {
         if (i >= text.size()) break;
         std::size_t j = i;
         while (j < text.size() && !separator(text[j])) ++j;
-        fields[found++] = LeadingInt(text.substr(i, j - i));
+        fields[found++] = LeadingDecimal(std::string_view(text).substr(i, j - i));
         i = j;
     }
     if (found < 6) return OleDateTime::Invalid();

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <string_view>
 
 #include "platform/Paths.h"
 #include "shell/FileIO.h"
@@ -18,18 +18,10 @@ const char* const kFavouritesFileName = "shortcut.csv";
 
 namespace {
 
-// atoi: optional blanks and sign, then leading digits; clamped to int.
-int LeadingDecimal(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > INT_MAX) v = INT_MAX;
-    }
-    return static_cast<int>(negative ? -v : v);
+// A flag as atoi reads it: blanks, then the leading decimal.
+int FlagValue(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    return start == std::string_view::npos ? 0 : LeadingDecimal(text.substr(start));
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ std::vector<CSearchFolder> ParseFavourites(std::string_view text) {
                 pos = end + 1;
                 if (!rest.empty() && rest.back() == '\r') rest.pop_back();
                 f.path = std::move(path);
-                f.subfolders = rest.empty() ? 0 : LeadingDecimal(rest.substr(1));
+                f.subfolders = rest.empty() ? 0 : FlagValue(std::string_view(rest).substr(1));
                 out.push_back(std::move(f));
                 continue;
             }
@@ -90,7 +82,7 @@ std::vector<CSearchFolder> ParseFavourites(std::string_view text) {
         if (line.empty()) continue;
         std::string rest;
         if (SplitAtComma(line, f.path, rest)) {
-            f.subfolders = LeadingDecimal(rest);
+            f.subfolders = FlagValue(rest);
         } else {
             f.path = line;
         }

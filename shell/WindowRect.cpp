@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "shell/WindowRect.h"
 
-#include <climits>
 #include <cstdio>
+#include <string_view>
+
+#include "shell/StringUtil.h"
 
 namespace tessara {
 namespace {
 
 int ReadIntAt(const std::string& text, std::size_t pos) {
-    std::size_t i = pos;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    return static_cast<int>(v);
+    return pos < text.size() ? LeadingDecimal(std::string_view(text).substr(pos)) : 0;
 }
 
 }  // namespace
