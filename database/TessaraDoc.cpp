@@ -331,8 +331,7 @@ int CTessaraDoc::LoadPreview(const std::string& path, bool candidate) {
 
 int CTessaraDoc::LoadImageInfo(const std::string& path) {
     if (!CanReadInputFile(path)) return 0;
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = FileNameOf(path);
     m_imageInfo.name = name;
     m_imageInfo.folder = StripSuffixLength(path, name);
     struct stat st {};

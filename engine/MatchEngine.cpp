@@ -26,6 +26,7 @@
 #include "engine/SignatureCache.h"
 #include "imageio/ImageTool.h"
 #include "imageio/SusieHost.h"
+#include "platform/Paths.h"
 #include "platform/Threads.h"
 #include "shell/StringUtil.h"
 
@@ -43,11 +44,6 @@ void ApplyNiceness(int niceness) {
 // their buffers in their own heaps, which the allocator otherwise keeps for
 // good, so that each run would add to what the process holds.
 void ReleaseFreeMemory() { ::malloc_trim(0); }
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Names the set of plug-ins a tool decodes with (never 0, which stands for
 // the built-in JPEG decoder): a cached signature of another set is not used.

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/InputFile.h"
+#include "platform/Paths.h"
 
 namespace tessara {
 namespace {
@@ -152,8 +153,7 @@ bool CSusiePlugin::LoadPlugin(const std::string& path, std::string* why) {
 
     char resolved[PATH_MAX];
     fullPath = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-    std::size_t slash = fullPath.rfind('/');
-    fileName = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
+    fileName = FileNameOf(fullPath);
 
     IsSupported = Lookup<spi_is_supported_fn>(handle, "IsSupported");
     GetPictureInfo = Lookup<spi_get_picture_info_fn>(handle, "GetPictureInfo");

@@ -40,5 +40,7 @@ std::string GetStateHome();
 
 // Joins a folder and a name with exactly one "/" between them.
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The part of a path after its last "/" (the whole path when it has none).
+std::string FileNameOf(const std::string& path);
 
 }  // namespace tessara

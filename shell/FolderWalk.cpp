@@ -282,10 +282,9 @@ bool HasExtension(const std::string& path, const std::string& extension) {
 }
 
 bool IsExcluded(const std::vector<std::string>& globs, const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const std::string name = FileNameOf(path);
     for (const std::string& glob : globs)
-        if (::fnmatch(glob.c_str(), path.c_str(), 0) == 0 || ::fnmatch(glob.c_str(), name, 0) == 0) return true;
+        if (::fnmatch(glob.c_str(), path.c_str(), 0) == 0 || ::fnmatch(glob.c_str(), name.c_str(), 0) == 0) return true;
     return false;
 }
 

@@ -95,11 +95,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -256,7 +251,7 @@ bool TrashJournal::Read(std::vector<TrashAction>& actions, std::string& error) c
 std::string FindTrashedFile(const std::string& path, dev_t device, ino_t inode) {
     const std::string uid = std::to_string(::getuid());
     const std::string top = MountTop(FolderOf(path), device);
-    const std::string name = NameOf(path);
+    const std::string name = FileNameOf(path);
     for (const std::string& trash :
          {GetDataHome() + "/Trash", JoinPath(top, ".Trash/" + uid), JoinPath(top, ".Trash-" + uid)}) {
         const std::string files = trash + "/files", info = trash + "/info";
@@ -306,7 +301,7 @@ PutBackResult PutBack(const std::string& trashed, const std::string& path, std::
         ::unlink(trashed.c_str());
     }
     const std::string trash = FolderOf(FolderOf(trashed));
-    ::unlink((trash + "/info/" + NameOf(trashed) + ".trashinfo").c_str());
+    ::unlink((trash + "/info/" + FileNameOf(trashed) + ".trashinfo").c_str());
     return PutBackResult::Done;
 }
 

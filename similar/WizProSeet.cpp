@@ -19,6 +19,7 @@
 #include "imageio/SusieHost.h"
 #include "imageio/Thumbnail.h"
 #include "platform/InputFile.h"
+#include "platform/Paths.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "similar/ToolLayout.h"
@@ -39,11 +40,6 @@ const QString kSettings = QStringLiteral("Settings");
 QStringList PxlFilters() {
     return {QCoreApplication::translate("tessara::CDlgWizAlike", "pxlﾌｧｲﾙ(*.pxl)"),
             QCoreApplication::translate("tessara::CDlgWizAlike", "全ﾌｧｲﾙ(*.*)")};
-}
-
-QString FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return PathToQt(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 bool CanRead(const std::string& path) { return CanReadInputFile(path); }
@@ -210,7 +206,7 @@ void CDlgWizAlike::LoadFileList(const std::string& path) {
     for (const std::string& p : records) {
         if (CanRead(p)) {
             m_paths.push_back(p);
-            AppendRow(FileNameOf(p));
+            AppendRow(PathToQt(FileNameOf(p)));
         } else {
             ShowMessage(this, tr("%1は見つかりません").arg(PathToQt(p)));
         }
@@ -241,7 +237,7 @@ void CDlgWizAlike::OnAdd() {
         const std::string path = PathFromQt(q);
         if (IsNewPath(path)) {
             m_paths.push_back(path);
-            AppendRow(FileNameOf(path));
+            AppendRow(PathToQt(FileNameOf(path)));
         } else {
             ShowMessage(this, tr("%1は登録済みです").arg(q));
         }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -277,4 +278,11 @@ TEST(Paths, JoinPath) {
     EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
     EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
     EXPECT_EQ(JoinPath("", "b"), "b");
+}
+
+TEST(Paths, FileNameOf) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b.jpg", "b.jpg"}, {"b.jpg", "b.jpg"}, {"/a/", ""}, {"/", ""}, {"", ""}, {"a/b/c", "c"}, {"/写真/猫.jpg", "猫.jpg"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(FileNameOf(path), name) << path;
 }
