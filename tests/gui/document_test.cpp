@@ -576,6 +576,30 @@ private slots:
         CSysProSeet::s_execHook = nullptr;
     }
 
+    // Without a profile: the defaults of the mirrors, and a run takes the
+    // normal share of the machine; with cpu 2 the low one.
+    void settingsDefaultsAndTheShareOfARun() {
+        CTessaraDoc doc;
+        QCOMPARE(doc.m_filterMode, 0);
+        QCOMPARE(doc.m_extension, std::string("jpg"));
+        QCOMPARE(doc.m_excludedExtension, std::string("txt"));
+        QCOMPARE(doc.m_shapeCheck, 0);
+        auto share = [&doc] {
+            doc.StartWorker([] { return 1; });
+            const std::pair<int, int> taken{doc.m_engine.m_threads, doc.m_engine.m_niceness};
+            doc.WorkerFinished();
+            QSignalSpy ended(&doc, &CTessaraDoc::workerEnded);
+            ended.wait(5000);
+            return taken;
+        };
+        std::pair<int, int> expected;
+        CTessaraDoc::WorkerShare(1, expected.first, expected.second);
+        QCOMPARE(share(), expected);
+        Profile::WriteProfileInt("Settings", "cpu", 2);
+        CTessaraDoc::WorkerShare(2, expected.first, expected.second);
+        QCOMPARE(share(), expected);
+    }
+
     void infoList() {
         CTessaraDoc doc;
         const std::string jpg = test::WriteImage(m_dir + "/info.jpg", "JPEG", 40, 30);
