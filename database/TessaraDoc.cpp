@@ -22,7 +22,6 @@
 #include "engine/SignatureCache.h"
 #include "platform/InputFile.h"
 #include "platform/Paths.h"
-#include "settings/Profile.h"
 #include "settings/SysProSeet.h"
 #include "shell/DlgFavFolders.h"
 #include "shell/FileIO.h"
@@ -35,8 +34,6 @@
 namespace tessara {
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
-const QString kSettingsLower = QStringLiteral("settings");
 const char kHomePage[] = "https://velmora.example/pictavo/";
 const char* const kNoMemory = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "メモリが足りないため、検索を中止しました。");
 const char* const kRunFailed = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "予期しないエラーのため、検索を中止しました。\n");
@@ -70,16 +67,9 @@ CTessaraDoc::CTessaraDoc(QObject* parent)
       m_exifInfoReader(GetDataFolder() + kExifTagTableName) {
     m_deletedImagePath = GetDataFolder() + "sys_delete.jpg";
     m_favouritesFile = GetFavouritesPath();
-    m_shrinkSource = Profile::GetProfileInt(kSettings, QStringLiteral("small"), 1);
-    m_shrinkCandidate = Profile::GetProfileInt(kSettings, QStringLiteral("secondsmall"), 1);
     m_sourceViewMode = 4;
     m_candidateViewMode = 3;
     m_threshold = 80;
-    m_filterMode = Profile::GetProfileInt(kSettingsLower, QStringLiteral("JPEG_RADKAKU"), 0);
-    m_extension = Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTKAKU"), QStringLiteral("jpg")).toStdString();
-    m_excludedExtension =
-        Profile::GetProfileString(kSettingsLower, QStringLiteral("JPEG_EDTNOT"), QStringLiteral("txt")).toStdString();
-    m_shapeCheck = Profile::GetProfileInt(kSettingsLower, QStringLiteral("CHK_FORM"), 0);
 }
 
 CTessaraDoc::~CTessaraDoc() {
@@ -315,7 +305,7 @@ int CTessaraDoc::LoadCandidatePreview(const std::string& path) { return LoadPrev
 
 int CTessaraDoc::LoadPreview(const std::string& path, bool candidate) {
     auto notify = [&](int code) { candidate ? NotifyCandidatePreview(code) : NotifySourcePreview(code); };
-    if (Profile::GetProfileInt(kSettings, QStringLiteral("jpegOK"), 0) == 1 && !CUtility::IsJpegFile(path)) {
+    if (PreviewJpegOnly() && !CUtility::IsJpegFile(path)) {
         ShowMessage(m_mainWindow, tr("このﾌｧｲﾙはJPEGﾌｧｲﾙではありません"));
         return 0;
     }
@@ -461,13 +451,12 @@ void CTessaraDoc::WorkerShare(int cpu, int& threads, int& niceness) {
 
 void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> endAfterFailure) {
     int threads = 0, niceness = 0;
-    WorkerShare(Profile::GetProfileInt(kSettings, QStringLiteral("cpu"), 1), threads, niceness);
+    WorkerShare(RunCpuShare(), threads, niceness);
     m_engine.m_threads = threads;
     m_engine.m_niceness = niceness;
     m_engine.m_failure = kRunOk;
     m_engine.m_cacheFolder.clear();
-    if (Profile::GetProfileInt(kSettings, kSignatureCacheValue, 0) == 1)
-        m_engine.m_cacheFolder = SignatureCache::DefaultFolder();
+    if (RunSignatureCache()) m_engine.m_cacheFolder = SignatureCache::DefaultFolder();
     auto guarded = [this, proc = std::move(proc), end = endAfterFailure]() -> int {
         QString failure;
         try {

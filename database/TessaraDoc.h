@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The search database: the one document of the main window. It owns the
-// search folders, the settings mirrors, the comparison engine, the preview
-// buffer, the Exif readers, the favourites and the running worker, and it
-// reaches its views only through synchronous broadcasts of request codes.
+// search folders, the settings mirrors (CDocSettings), the comparison engine,
+// the preview buffer, the Exif readers, the favourites and the running
+// worker, and it reaches its views only through synchronous broadcasts of
+// request codes.
 #pragma once
 
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "database/DocSettings.h"
 #include "database/SearchFolder.h"
 #include "database/Worker.h"
 #include "engine/MatchEngine.h"
@@ -63,23 +65,17 @@ struct CImageInfo {
     OleDateTime modified;
 };
 
-class CTessaraDoc : public QObject, public CCmdTarget {
+class CTessaraDoc : public QObject, public CCmdTarget, public CDocSettings {
     Q_OBJECT
 public:
     explicit CTessaraDoc(QObject* parent = nullptr);
     ~CTessaraDoc() override;
 
-    // ---- Members ---------------------------------------------------------
+    // ---- Members (the settings mirrors are those of CDocSettings) ---------
     PixelImage m_previewImage{100, 100, 24};
     std::string m_deletedImagePath;
     std::string m_favouritesFile;
     CImageTool m_imageTool;
-    int m_shrinkSource = 1;
-    int m_shrinkCandidate = 1;
-    int m_filterMode = 0;
-    std::string m_extension;
-    std::string m_excludedExtension;
-    int m_shapeCheck = 0;
     CImageInfo m_imageInfo;
     CMatchEngine m_engine;
     ExifReader m_exifSearchReader;
