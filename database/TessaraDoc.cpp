@@ -6,8 +6,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,7 +16,6 @@
 #include <thread>
 
 #include "app/CommandIds.h"
-#include "database/PxdFile.h"
 #include "engine/SignatureCache.h"
 #include "platform/InputFile.h"
 #include "platform/Paths.h"
@@ -26,7 +23,6 @@
 #include "shell/DlgFavFolders.h"
 #include "shell/FileIO.h"
 #include "shell/Favourites.h"
-#include "shell/FolderWalk.h"
 #include "shell/ShellOps.h"
 #include "shell/StringUtil.h"
 #include "shell/QtPath.h"
@@ -144,20 +140,7 @@ bool CTessaraDoc::OnOpenDocument(const std::string& path, QString* error) {
         if (error) *error = tr("検索中です!");
         return false;
     }
-    // Read into a list of its own: a damaged file leaves the current list whole.
-    std::vector<CSearchFolder> loaded;
-    const ArchiveResult r = LoadPxd(path, loaded);
-    if (r != kArchiveOk) {
-        if (error) {
-            const QString name = PathToQt(path);
-            *error = r == kArchiveOpenFailed
-                         ? tr("%1 を開けませんでした。").arg(name)
-                         : tr("%1 を開けませんでした。\nﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。")
-                               .arg(name);
-        }
-        return false;
-    }
-    m_folders = std::move(loaded);
+    if (!CFolderFile::Read(path, m_folders, error)) return false;
     m_pathName = path;
     m_modified = false;
     emit titleChanged();
@@ -165,7 +148,7 @@ bool CTessaraDoc::OnOpenDocument(const std::string& path, QString* error) {
 }
 
 bool CTessaraDoc::OnSaveDocument(const std::string& path) {
-    if (SavePxd(path, m_folders) != kArchiveOk) return false;
+    if (!CFolderFile::Write(path, m_folders)) return false;
     m_pathName = path;
     m_modified = false;
     emit titleChanged();
@@ -185,24 +168,16 @@ void CTessaraDoc::SetDefaultTitle() {
     emit titleChanged();
 }
 
-QString CTessaraDoc::GetTitle() const {
-    if (m_pathName.empty()) return tr("新規ﾌｧｲﾙ");
-    return QFileInfo(PathToQt(m_pathName)).fileName();
-}
+QString CTessaraDoc::GetTitle() const { return CFolderFile::Title(m_pathName); }
 
 bool CTessaraDoc::DoSave(bool saveAs) {
     std::string path = m_pathName;
     if (saveAs || path.empty()) {
-        QString start = path.empty() ? GetTitle() : PathToQt(path);
-        if (path.empty()) start += QStringLiteral(".pxd");
-        QString chosen = QFileDialog::getSaveFileName(m_mainWindow, QString(), start,
-                                                      tr("Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd)"));
-        if (chosen.isEmpty()) return false;
-        if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".pxd");
-        path = PathFromQt(chosen);
+        path = CFolderFile::AskSavePath(m_mainWindow, path);
+        if (path.empty()) return false;
     }
     if (!OnSaveDocument(path)) {
-        ShowMessage(m_mainWindow, tr("%1 を保存できませんでした。").arg(PathToQt(path)));
+        ShowMessage(m_mainWindow, CFolderFile::SaveFailedText(path));
         return false;
     }
     return true;
@@ -377,28 +352,10 @@ void CTessaraDoc::SetStatusText(int part, const QString& text) {
     if (m_statusSink) m_statusSink(part, text);
 }
 
-void CTessaraDoc::ClearInputFiles(const std::string& reference) {
-    m_engine.m_inputFiles.clear();
-    m_inputCollector.Reset();
-    m_inputAppended = 0;
-    if (!reference.empty()) m_inputCollector.Claim(reference);
-}
+void CTessaraDoc::ClearInputFiles(const std::string& reference) { m_folderInput.Clear(m_engine.m_inputFiles, reference); }
 
 int CTessaraDoc::AddFolderFiles(const CSearchFolder& record) {
-    // Emptied or cut by other means than ClearInputFiles: take what is left.
-    if (m_engine.m_inputFiles.size() < m_inputAppended) {
-        m_inputCollector.Reset();
-        for (const std::string& path : m_engine.m_inputFiles) m_inputCollector.Claim(path);
-        m_inputAppended = m_engine.m_inputFiles.size();
-    }
-    WalkOptions options;
-    options.filter.mode = m_filterMode;
-    options.filter.extension = m_extension;
-    options.filter.excludedExtension = m_excludedExtension;
-    options.recurse = record.subfolders;
-    const int added = m_inputCollector.AddFolder(m_engine.m_inputFiles, record.path, options);
-    m_inputAppended += static_cast<std::size_t>(added);
-    return added;
+    return m_folderInput.Add(m_engine.m_inputFiles, record, ExtensionFilter{m_filterMode, m_extension, m_excludedExtension});
 }
 
 void CTessaraDoc::LoadFavourites() { tessara::LoadFavourites(m_favouritesFile, m_favourites); }
@@ -409,24 +366,6 @@ bool CTessaraDoc::SaveFavourites(const std::vector<CSearchFolder>& favourites) {
     m_favourites = favourites;
     NotifySourcePreview(0);
     return true;
-}
-
-// ---- Folder list helpers ---------------------------------------------------------------
-
-CSearchFolder* CTessaraDoc::FindFolder(std::vector<CSearchFolder>& list, const std::string& path) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const CSearchFolder& f) { return f.path == path; });
-    return it == list.end() ? nullptr : &*it;
-}
-
-bool CTessaraDoc::RemoveFolder(std::vector<CSearchFolder>& list, const std::string& path) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const CSearchFolder& f) { return f.path == path; });
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-}
-
-bool CTessaraDoc::NoFolderHas(const std::vector<CSearchFolder>& list, const std::string& path) {
-    return std::none_of(list.begin(), list.end(), [&](const CSearchFolder& f) { return f.path == path; });
 }
 
 // ---- Worker -------------------------------------------------------------------------------

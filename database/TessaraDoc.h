@@ -15,10 +15,10 @@
 
 #include "app/Commands.h"
 #include "database/DocSettings.h"
+#include "database/FolderList.h"
 #include "database/SearchFolder.h"
 #include "database/Worker.h"
 #include "engine/MatchEngine.h"
-#include "shell/FolderWalk.h"
 #include "exif/ExifReader.h"
 #include "imageio/ImageTool.h"
 #include "imageio/PixelImage.h"
@@ -139,22 +139,14 @@ public:
     // text as it is.
     static QString ExifText(const std::string& text);
     void SetStatusText(int part, const QString& text);
-    // Empties m_inputFiles for a rebuild. A reference listed apart (the
-    // similar-image search's) is then never added again from the folders.
+    // The engine's m_inputFiles built from the folders (CFolderInput): emptied,
+    // then a folder appended at a time under the current filter.
     void ClearInputFiles(const std::string& reference = std::string());
-    // Files of one folder under the current filter appended to m_inputFiles,
-    // but for those listed already under any name; the number appended.
     int AddFolderFiles(const CSearchFolder& record);
-    // What the walks since the last ClearInputFiles could not list.
-    const WalkReport& InputWalkReport() const { return m_inputCollector.Report(); }
+    const WalkReport& InputWalkReport() const { return m_folderInput.Report(); }
     void LoadFavourites();
     // False (nothing changed) when the file cannot be written.
     bool SaveFavourites(const std::vector<CSearchFolder>& favourites);
-
-    // ---- Folder list helpers ------------------------------------------------
-    static CSearchFolder* FindFolder(std::vector<CSearchFolder>& list, const std::string& path);
-    static bool RemoveFolder(std::vector<CSearchFolder>& list, const std::string& path);
-    static bool NoFolderHas(const std::vector<CSearchFolder>& list, const std::string& path);
 
     // ---- The worker ----------------------------------------------------------
     // Starts proc on a worker thread with the priority chosen in the system
@@ -193,8 +185,7 @@ private:
     std::vector<std::unique_ptr<CWorker>> m_finishing;
     bool m_modified = false;
     std::string m_pathName;
-    FileCollector m_inputCollector;  // the files of m_inputFiles that AddFolderFiles appended
-    std::size_t m_inputAppended = 0;
+    CFolderInput m_folderInput;
 };
 
 }  // namespace tessara

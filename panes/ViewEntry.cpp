@@ -55,7 +55,7 @@ long CViewEntry::OnDocMessage(unsigned message, int code, void* data) {
     } else {
         const auto* record = static_cast<const CSearchFolder*>(data);
         if (!record) return 0;
-        if (!CTessaraDoc::NoFolderHas(m_pDocument->m_folders, record->path))
+        if (!NoFolderHas(m_pDocument->m_folders, record->path))
             m_pDocument->SetStatusText(0, tr("このﾌｫﾙﾀﾞは登録済みです!"));
         else
             Register(*record);
@@ -90,7 +90,7 @@ void CViewEntry::Register(const CSearchFolder& record) {
 void CViewEntry::Browse() {
     QString path;
     if (!BrowseForFolder(window(), path, tr("画像を検索するﾌｫﾙﾀﾞを選択して下さい"))) return;
-    if (!CTessaraDoc::NoFolderHas(m_pDocument->m_folders, PathFromQt(path))) {
+    if (!NoFolderHas(m_pDocument->m_folders, PathFromQt(path))) {
         ShowMessage(window(), tr("%1\nこのﾌｫﾙﾀﾞは登録済みです。").arg(path));
         return;
     }
@@ -101,7 +101,7 @@ void CViewEntry::Unregister() {
     if (Busy()) return;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = topLevelItem(i);
-        if (item->isSelected()) CTessaraDoc::RemoveFolder(m_pDocument->m_folders, PathFromQt(item->text(0)));
+        if (item->isSelected()) RemoveFolder(m_pDocument->m_folders, PathFromQt(item->text(0)));
     }
     Rebuild();
     m_pDocument->SetModifiedFlag();

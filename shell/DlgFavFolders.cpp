@@ -77,7 +77,7 @@ void CDlgFavFolders::OnAdd() {
     QString path;
     if (!BrowseForFolder(this, path, tr("ﾌｫﾙﾀﾞ選択"))) return;
     // Compared with the stored favourites, not with the rows.
-    if (!CTessaraDoc::NoFolderHas(m_doc->m_favourites, PathFromQt(path))) {
+    if (!NoFolderHas(m_doc->m_favourites, PathFromQt(path))) {
         ShowMessage(this, tr("同じ名前ですでに登録されています。"));
         return;
     }

@@ -922,6 +922,31 @@ Press the &quot;Finish&quot; button.</translation>
     </message>
 </context>
 <context>
+    <name>tessara::CFolderFile</name>
+    <message>
+        <source>%1 を開けませんでした。</source>
+        <translation>Could not open %1.</translation>
+    </message>
+    <message>
+        <source>%1 を開けませんでした。
+ﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。</source>
+        <translation>Could not open %1.
+The file is damaged or is not a Pictavo database.</translation>
+    </message>
+    <message>
+        <source>新規ﾌｧｲﾙ</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd)</source>
+        <translation>Pictavo databases (*.pxd)</translation>
+    </message>
+    <message>
+        <source>%1 を保存できませんでした。</source>
+        <translation>Could not save %1.</translation>
+    </message>
+</context>
+<context>
     <name>tessara::CImageListModel</name>
     <message>
         <source>元画像</source>
@@ -1247,28 +1272,6 @@ Press the &quot;Finish&quot; button.</translation>
     <message>
         <source>検索中です!</source>
         <translation>A search is running!</translation>
-    </message>
-    <message>
-        <source>%1 を開けませんでした。</source>
-        <translation>Could not open %1.</translation>
-    </message>
-    <message>
-        <source>%1 を開けませんでした。
-ﾌｧｲﾙが壊れているか、Pictavoﾃﾞｰﾀﾍﾞｰｽではありません。</source>
-        <translation>Could not open %1.
-The file is damaged or is not a Pictavo database.</translation>
-    </message>
-    <message>
-        <source>新規ﾌｧｲﾙ</source>
-        <translation>Untitled</translation>
-    </message>
-    <message>
-        <source>Pictavoﾃﾞｰﾀﾍﾞｰｽ(*.pxd)</source>
-        <translation>Pictavo databases (*.pxd)</translation>
-    </message>
-    <message>
-        <source>%1 を保存できませんでした。</source>
-        <translation>Could not save %1.</translation>
     </message>
     <message>
         <source>このﾌｧｲﾙはJPEGﾌｧｲﾙではありません</source>
