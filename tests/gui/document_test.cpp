@@ -667,6 +667,25 @@ private slots:
             QCOMPARE(items.front()->text(1), text);
         }
     }
+
+    // The Exif rows come only with a status that found Exif; after a file
+    // with Exif, one without shows only the file's own rows.
+    void infoListExifRowsOnlyWithExif() {
+        const QString canon = QStringLiteral(TESSARA_TESTDATA_DIR) + "/exif-samples/Canon_40D.jpg";
+        if (!QFileInfo(canon).isFile()) QSKIP("testdata not present");
+        CTessaraDoc doc;
+        QTreeWidget list;
+        list.setColumnCount(2);
+        QCOMPARE(doc.LoadImageInfo(canon.toStdString()), kExifFound);
+        doc.FillInfoList(&list, doc.m_imageInfo, kExifFound);
+        QVERIFY(list.topLevelItemCount() > 7);
+        doc.FillInfoList(&list, doc.m_imageInfo, 0);
+        QCOMPARE(list.topLevelItemCount(), 7);
+        const std::string plain = test::WriteImage(m_dir + "/plain.jpg", "JPEG", 8, 8);
+        doc.FillInfoList(&list, doc.m_imageInfo, doc.LoadImageInfo(plain));
+        QCOMPARE(list.topLevelItemCount(), 7);
+        QCOMPARE(list.topLevelItem(0)->text(1), QString("plain.jpg"));
+    }
 };
 
 TESSARA_GUI_TEST_MAIN(DocumentTest)
