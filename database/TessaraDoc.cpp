@@ -1,14 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "database/TessaraDoc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QApplication>
-#include <QDateTime>
-#include <QLocale>
 #include <QTimer>
-#include <QTreeWidget>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -17,14 +11,12 @@
 
 #include "app/CommandIds.h"
 #include "engine/SignatureCache.h"
-#include "platform/InputFile.h"
 #include "platform/Paths.h"
 #include "settings/SysProSeet.h"
 #include "shell/DlgFavFolders.h"
 #include "shell/FileIO.h"
 #include "shell/Favourites.h"
 #include "shell/ShellOps.h"
-#include "shell/StringUtil.h"
 #include "shell/QtPath.h"
 
 namespace tessara {
@@ -34,24 +26,7 @@ const char kHomePage[] = "https://velmora.example/pictavo/";
 const char* const kNoMemory = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "メモリが足りないため、検索を中止しました。");
 const char* const kRunFailed = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "予期しないエラーのため、検索を中止しました。\n");
 
-
-QString FormatDate(const OleDateTime& t) { return CTessaraDoc::FormatDateTime(t); }
-
 }  // namespace
-
-QString CTessaraDoc::FormatDateTime(const OleDateTime& t) {
-    if (!t.IsValid()) return QString();
-    // The locale's short date and short time, the time with its seconds.
-    const QLocale locale;
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    if (!time.contains(QLatin1Char('s'))) {
-        const int minutes = time.indexOf(QStringLiteral("mm"));
-        if (minutes >= 0) time.insert(minutes + 2, QStringLiteral(":ss"));
-        else time += QStringLiteral(":ss");
-    }
-    return locale.toString(QDate(t.Year(), t.Month(), t.Day()), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(QTime(t.Hour(), t.Minute(), t.Second()), time);
-}
 
 CDocView::~CDocView() {
     if (m_pDocument) m_pDocument->RemoveView(this);
@@ -292,60 +267,6 @@ int CTessaraDoc::LoadPreview(const std::string& path, bool candidate) {
     notify(201);
     notify(100);
     return 1;
-}
-
-int CTessaraDoc::LoadImageInfo(const std::string& path) {
-    if (!CanReadInputFile(path)) return 0;
-    const std::string name = FileNameOf(path);
-    m_imageInfo.name = name;
-    m_imageInfo.folder = StripSuffixLength(path, name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        m_imageInfo.fileSize = static_cast<long long>(st.st_size);
-        m_imageInfo.modified = ToOleDateTime(st.st_mtime);
-        struct statx sx {};
-        const bool born = ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
-        m_imageInfo.created = ToOleDateTime(born ? static_cast<std::time_t>(sx.stx_btime.tv_sec) : st.st_mtime);
-    }
-    m_imageInfo.width = m_previewImage.width;
-    m_imageInfo.height = m_previewImage.height;
-    ExifRecord record;
-    std::int64_t size = 0;
-    return m_exifInfoReader.ReadExif(path, record, size);
-}
-
-QString CTessaraDoc::ExifText(const std::string& text) {
-    static const char* const known[] = {
-        QT_TR_NOOP("情報がありません"), QT_TR_NOOP("発光"), QT_TR_NOOP("ｵﾌ"),
-        QT_TR_NOOP("画像ﾀｲﾄﾙ"), QT_TR_NOOP("ﾒｰｶｰ"), QT_TR_NOOP("機種"), QT_TR_NOOP("露出時間"),
-        QT_TR_NOOP("F値"), QT_TR_NOOP("ISO感度"), QT_TR_NOOP("画像圧縮ﾓｰﾄﾞ"), QT_TR_NOOP("ﾌﾗｯｼｭ")};
-    for (const char* k : known)
-        if (text == k) return tr(k);
-    return QString::fromStdString(text);
-}
-
-void CTessaraDoc::FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus) {
-    list->clear();
-    auto add = [list](const QString& a, const QString& b) {
-        auto* item = new QTreeWidgetItem(list);
-        item->setText(0, a);
-        item->setText(1, b);
-    };
-    add(tr("名前"), PathToQt(info.name));
-    add(tr("場所"), PathToQt(info.folder));
-    add(tr("ｻｲｽﾞ"), tr("%1ﾊﾞｲﾄ").arg(info.fileSize));
-    add(tr("作成日"), FormatDate(info.created));
-    add(tr("更新日"), FormatDate(info.modified));
-    add(tr("解像度"), QStringLiteral("%1×%2").arg(info.width).arg(info.height));
-    add(QStringLiteral("---"), QStringLiteral("---"));
-    if (exifStatus == 0) return;
-    static const char* const shown[] = {"010E", "010F", "0110", "829A", "829D", "8827", "9102", "9209"};
-    for (const ExifTagEntry& e : m_exifInfoReader.TagTable()) {
-        if (e.value.empty()) continue;
-        if (std::find_if(std::begin(shown), std::end(shown), [&](const char* t) { return e.tag == t; }) !=
-            std::end(shown))
-            add(ExifText(e.label), ExifText(InfoListValue(e.tag, e.value)));
-    }
 }
 
 void CTessaraDoc::SetStatusText(int part, const QString& text) {

@@ -16,6 +16,7 @@
 #include "app/Commands.h"
 #include "database/DocSettings.h"
 #include "database/FolderList.h"
+#include "database/InfoList.h"
 #include "database/SearchFolder.h"
 #include "database/Worker.h"
 #include "engine/MatchEngine.h"
@@ -52,17 +53,6 @@ public:
     virtual QWidget* ViewWidget() = 0;
 
     CTessaraDoc* m_pDocument = nullptr;
-};
-
-// Facts about the image last shown.
-struct CImageInfo {
-    std::string name;    // file name with extension
-    std::string folder;  // folder part with its trailing "/"
-    int width = 0;
-    int height = 0;
-    long long fileSize = 0;
-    OleDateTime created;
-    OleDateTime modified;
 };
 
 class CTessaraDoc : public QObject, public CCmdTarget, public CDocSettings {
@@ -129,15 +119,14 @@ public:
     // ---- Services for the panes ---------------------------------------------
     int LoadSourcePreview(const std::string& path);
     int LoadCandidatePreview(const std::string& path);
-    int LoadImageInfo(const std::string& path);
-    void FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus);
-    // A date and time as the lists show it: the locale's date, the time with
-    // seconds; empty when the value is invalid.
-    static QString FormatDateTime(const OleDateTime& t);
-    // A text of the Exif reader (no information, flash fired or off, the
-    // labels of the information lists) in the window's language; any other
-    // text as it is.
-    static QString ExifText(const std::string& text);
+    // The information list (CInfoList) of the image in the preview buffer,
+    // with the Exif of the information reader.
+    int LoadImageInfo(const std::string& path) { return m_imageInfo.Read(path, m_previewImage, m_exifInfoReader); }
+    void FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus) {
+        CInfoList::Fill(list, info, exifStatus, m_exifInfoReader);
+    }
+    static QString FormatDateTime(const OleDateTime& t) { return CInfoList::FormatDateTime(t); }
+    static QString ExifText(const std::string& text) { return CInfoList::ExifText(text); }
     void SetStatusText(int part, const QString& text);
     // The engine's m_inputFiles built from the folders (CFolderInput): emptied,
     // then a folder appended at a time under the current filter.

@@ -962,6 +962,81 @@ The file is damaged or is not a Pictavo database.</translation>
     </message>
 </context>
 <context>
+    <name>tessara::CInfoList</name>
+    <message>
+        <source>情報がありません</source>
+        <translation>No information</translation>
+    </message>
+    <message>
+        <source>発光</source>
+        <translation>Fired</translation>
+    </message>
+    <message>
+        <source>ｵﾌ</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>画像ﾀｲﾄﾙ</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>ﾒｰｶｰ</source>
+        <translation>Make</translation>
+    </message>
+    <message>
+        <source>機種</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>露出時間</source>
+        <translation>Exposure time</translation>
+    </message>
+    <message>
+        <source>F値</source>
+        <translation>F-number</translation>
+    </message>
+    <message>
+        <source>ISO感度</source>
+        <translation>ISO</translation>
+    </message>
+    <message>
+        <source>画像圧縮ﾓｰﾄﾞ</source>
+        <translation>Compression</translation>
+    </message>
+    <message>
+        <source>ﾌﾗｯｼｭ</source>
+        <translation>Flash</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>場所</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>ｻｲｽﾞ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>%1ﾊﾞｲﾄ</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>作成日</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>更新日</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>解像度</source>
+        <translation>Resolution</translation>
+    </message>
+</context>
+<context>
     <name>tessara::CMainFrame</name>
     <message>
         <source>ﾌｧｲﾙ(&amp;F)</source>
@@ -1276,78 +1351,6 @@ The file is damaged or is not a Pictavo database.</translation>
     <message>
         <source>このﾌｧｲﾙはJPEGﾌｧｲﾙではありません</source>
         <translation>This file is not a JPEG file</translation>
-    </message>
-    <message>
-        <source>情報がありません</source>
-        <translation>No information</translation>
-    </message>
-    <message>
-        <source>発光</source>
-        <translation>Fired</translation>
-    </message>
-    <message>
-        <source>ｵﾌ</source>
-        <translation>Off</translation>
-    </message>
-    <message>
-        <source>画像ﾀｲﾄﾙ</source>
-        <translation>Title</translation>
-    </message>
-    <message>
-        <source>ﾒｰｶｰ</source>
-        <translation>Make</translation>
-    </message>
-    <message>
-        <source>機種</source>
-        <translation>Model</translation>
-    </message>
-    <message>
-        <source>露出時間</source>
-        <translation>Exposure time</translation>
-    </message>
-    <message>
-        <source>F値</source>
-        <translation>F-number</translation>
-    </message>
-    <message>
-        <source>ISO感度</source>
-        <translation>ISO</translation>
-    </message>
-    <message>
-        <source>画像圧縮ﾓｰﾄﾞ</source>
-        <translation>Compression</translation>
-    </message>
-    <message>
-        <source>ﾌﾗｯｼｭ</source>
-        <translation>Flash</translation>
-    </message>
-    <message>
-        <source>名前</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>場所</source>
-        <translation>Location</translation>
-    </message>
-    <message>
-        <source>ｻｲｽﾞ</source>
-        <translation>Size</translation>
-    </message>
-    <message>
-        <source>%1ﾊﾞｲﾄ</source>
-        <translation>%1 bytes</translation>
-    </message>
-    <message>
-        <source>作成日</source>
-        <translation>Created</translation>
-    </message>
-    <message>
-        <source>更新日</source>
-        <translation>Modified</translation>
-    </message>
-    <message>
-        <source>解像度</source>
-        <translation>Resolution</translation>
     </message>
     <message>
         <source>メモリが足りないため、検索を中止しました。</source>
