@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Artwork.h"
+#include "ui/Artwork.h"
 
 namespace tessara {
 

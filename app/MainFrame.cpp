@@ -17,8 +17,6 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "app/Artwork.h"
-#include "app/CommandIds.h"
 #include "database/TessaraDoc.h"
 #include "panes/ConfigView.h"
 #include "panes/NameView.h"
@@ -29,6 +27,8 @@
 #include "settings/Profile.h"
 #include "shell/QtPath.h"
 #include "similar/ToolWindows.h"
+#include "ui/Artwork.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 namespace {

@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/Commands.h"
 #include "app/PersistentFrame.h"
+#include "ui/Commands.h"
 
 class QAction;
 class QMenu;

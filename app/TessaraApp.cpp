@@ -5,12 +5,12 @@
 #include <QFileInfo>
 
 #include "app/AboutDlg.h"
-#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "database/TessaraDoc.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "shell/QtPath.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 namespace {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/Commands.h"
+#include "ui/Commands.h"
 
 namespace tessara {
 

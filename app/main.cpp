@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Artwork.h"
 #include "app/Application.h"
 #include "app/TessaraApp.h"
 #include "codec/Cipher.h"
 #include "settings/Language.h"
 #include "settings/Profile.h"
 #include "shell/QtPath.h"
+#include "ui/Artwork.h"
 
 namespace {
 

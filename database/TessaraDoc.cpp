@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/CommandIds.h"
 #include "engine/SignatureCache.h"
 #include "platform/Paths.h"
 #include "settings/SysProSeet.h"
@@ -18,6 +17,7 @@
 #include "shell/Favourites.h"
 #include "shell/ShellOps.h"
 #include "shell/QtPath.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 namespace {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Commands.h"
 #include "database/DocSettings.h"
 #include "database/FolderList.h"
 #include "database/InfoList.h"
@@ -25,6 +24,7 @@
 #include "imageio/PixelImage.h"
 #include "platform/Messages.h"
 #include "platform/OleDateTime.h"
+#include "ui/Commands.h"
 
 class QTreeWidget;
 class QWidget;

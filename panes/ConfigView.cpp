@@ -11,8 +11,8 @@
 #include <QSlider>
 #include <QTreeWidget>
 
-#include "app/DialogUnits.h"
 #include "settings/Profile.h"
+#include "ui/DialogUnits.h"
 
 namespace tessara {
 namespace {

@@ -6,8 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/Artwork.h"
-#include "app/DialogUnits.h"
+#include "ui/Artwork.h"
+#include "ui/DialogUnits.h"
 
 namespace tessara {
 

@@ -5,12 +5,12 @@
 #include <QHeaderView>
 #include <cstring>
 
-#include "app/CommandIds.h"
 #include "engine/Signature.h"
 #include "panes/DlgCompareProgress.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "shell/QtPath.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 namespace {

@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "app/CommandIds.h"
 #include "imageio/PixelAccess.h"
 #include "shell/ShellOps.h"
 #include "similar/ToolWindows.h"
 #include "shell/QtPath.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 namespace {

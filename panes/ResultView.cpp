@@ -5,12 +5,12 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "app/CommandIds.h"
 #include "engine/Signature.h"
 #include "panes/GroupTrash.h"
 #include "settings/Profile.h"
 #include "shell/ShellOps.h"
 #include "shell/QtPath.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 

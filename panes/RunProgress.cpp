@@ -6,8 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/UpdateThrottle.h"
 #include "engine/MatchEngine.h"
+#include "ui/UpdateThrottle.h"
 
 namespace tessara {
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Artwork.h"
-#include "app/CommandIds.h"
 #include "shell/ShellOps.h"
 #include "shell/QtPath.h"
+#include "ui/Artwork.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 namespace {

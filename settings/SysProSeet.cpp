@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/DialogUnits.h"
 #include "database/TessaraDoc.h"
 #include "settings/Language.h"
 #include "settings/Profile.h"
+#include "ui/DialogUnits.h"
 
 namespace tessara {
 

@@ -8,10 +8,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/Artwork.h"
 #include "database/TessaraDoc.h"
 #include "shell/ShellOps.h"
 #include "shell/QtPath.h"
+#include "ui/Artwork.h"
 
 namespace tessara {
 

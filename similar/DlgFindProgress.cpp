@@ -5,8 +5,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/Artwork.h"
 #include "similar/ToolLayout.h"
+#include "ui/Artwork.h"
 
 namespace tessara {
 

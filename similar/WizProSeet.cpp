@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/Artwork.h"
 #include "database/PxlFile.h"
 #include "database/TessaraDoc.h"
 #include "imageio/PixelAccess.h"
@@ -26,6 +25,7 @@
 #include "similar/ToolWindows.h"
 #include "shell/FileIO.h"
 #include "shell/QtPath.h"
+#include "ui/Artwork.h"
 
 namespace tessara {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/UpdateThrottle.h"
+#include "ui/UpdateThrottle.h"
 
 namespace tessara {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "app/Artwork.h"
+#include "ui/Artwork.h"
 
 #include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace tessara {
 
