@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The search database: the one document of the main window. It owns the
-// search folders, the settings mirrors (CDocSettings), the comparison engine,
-// the preview buffer, the Exif readers, the favourites and the running
-// worker, and it reaches its views only through synchronous broadcasts of
-// request codes.
+// search folders, the settings mirrors, the comparison engine, the preview
+// buffer, the Exif readers, the favourites and the running worker, and it
+// reaches its views only through synchronous broadcasts of request codes.
+// What it reads and renders lives beside it: the settings mirrors in
+// DocSettings.h, the database file and the run's input in FolderList.h, the
+// information list in InfoList.h.
 #pragma once
 
 #include <QObject>
@@ -107,7 +109,7 @@ public:
     void SetModifiedFlag(bool modified = true);
     const std::string& GetPathName() const { return m_pathName; }
     void SetPathName(const std::string& path);
-    // The file name, or "新規ﾌｧｲﾙ" for a new database.
+    // The file name, or "新規ﾌｧｲﾙ" for a new database (CFolderFile::Title).
     QString GetTitle() const;
     void SetDefaultTitle();
 
