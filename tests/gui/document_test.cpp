@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "database/PxdFile.h"
 #include "settings/SysProSeet.h"
 

@@ -21,7 +21,7 @@
 #include "GuiTestSupport.h"
 #include "app/AboutDlg.h"
 #include "app/Application.h"
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "engine/MatchEngine.h"
 #include "exif/DlgExif.h"

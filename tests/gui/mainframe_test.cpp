@@ -12,7 +12,7 @@
 #include <atomic>
 
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/TessaraApp.h"
 #include "database/PxdFile.h"

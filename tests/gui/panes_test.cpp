@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "panes/ConfigView.h"
 #include "panes/PreviewViews.h"

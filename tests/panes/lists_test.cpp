@@ -14,7 +14,7 @@
 #include <QTreeView>
 
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "engine/Signature.h"
 #include "panes/DlgCompareProgress.h"
 #include "panes/NameView.h"

@@ -4,7 +4,7 @@
 #include <QScrollBar>
 
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "panes/PreviewViews.h"
 
 using namespace tessara;

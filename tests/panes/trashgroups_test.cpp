@@ -13,7 +13,7 @@
 #include <utime.h>
 
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "panes/GroupTrash.h"
 #include "panes/NameView.h"
