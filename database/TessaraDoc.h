@@ -127,8 +127,6 @@ public:
     void FillInfoList(QTreeWidget* list, const CImageInfo& info, int exifStatus) {
         CInfoList::Fill(list, info, exifStatus, m_exifInfoReader);
     }
-    static QString FormatDateTime(const OleDateTime& t) { return CInfoList::FormatDateTime(t); }
-    static QString ExifText(const std::string& text) { return CInfoList::ExifText(text); }
     void SetStatusText(int part, const QString& text);
     // The engine's m_inputFiles built from the folders (CFolderInput): emptied,
     // then a folder appended at a time under the current filter.

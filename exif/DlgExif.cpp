@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "database/InfoList.h"
 #include "database/TessaraDoc.h"
 #include "exif/DlgExifProgress.h"
 #include "exif/ExifCondition.h"
@@ -433,11 +434,11 @@ void CDlgExif::AddResultRow(const ExifRecord& record) {
     row.texts = {PathToQt(record.path), hit, QString::number(record.size)};
     if (record.matchState != 0) {
         // A missing date shows nothing; a value the file does not hold shows as "情報がありません".
-        const auto value = [](const std::string& text) { return CTessaraDoc::ExifText(text.empty() ? kExifNoInformation : text); };
-        const QString flash = !record.flash ? CTessaraDoc::ExifText(kExifNoInformation)
+        const auto value = [](const std::string& text) { return CInfoList::ExifText(text.empty() ? kExifNoInformation : text); };
+        const QString flash = !record.flash ? CInfoList::ExifText(kExifNoInformation)
                               : *record.flash & 1 ? tr("発光")
                                                   : tr("ｵﾌ");
-        row.texts << value(record.make) << value(record.model) << CTessaraDoc::FormatDateTime(record.dateTaken)
+        row.texts << value(record.make) << value(record.model) << CInfoList::FormatDateTime(record.dateTaken)
                   << value(record.exposureTime) << flash << value(record.isoSpeed);
     }
     row.tag = static_cast<int>(m_records.size());

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "database/InfoList.h"
 #include "database/TessaraDoc.h"
 #include "platform/InputFile.h"
 #include "settings/Profile.h"
@@ -363,7 +364,7 @@ void CDlgFindJpeg::BuildSome() {
             result.size = static_cast<long long>(st.st_size);
             result.modified = ToOleDateTime(st.st_mtime);
         }
-        const QString modified = CTessaraDoc::FormatDateTime(result.modified);
+        const QString modified = CInfoList::FormatDateTime(result.modified);
         char rateText[32];
         std::snprintf(rateText, sizeof rateText, "%.1f", rate * 0.01);
         row.texts = {PathToQt(path), result.size >= 0 ? QString::number(result.size) : QString(), modified,

@@ -23,6 +23,7 @@
 #include "app/Application.h"
 #include "ui/CommandIds.h"
 #include "app/MainFrame.h"
+#include "database/InfoList.h"
 #include "engine/MatchEngine.h"
 #include "exif/DlgExif.h"
 #include "exif/DlgExifProgress.h"
@@ -286,8 +287,8 @@ private slots:
         boxes.answer = MsgResult::Ok;
         MoveSelectionToRecycleBin(nullptr, {test::Home() + "/no such file"});
         walk.Add("library message", CipherMessageText("おっと(in CCipher::HexCharToChar_1)"));
-        walk.Add("exif value", CTessaraDoc::ExifText("発光"));
-        walk.Add("exif label", CTessaraDoc::ExifText("露出時間"));
+        walk.Add("exif value", CInfoList::ExifText("発光"));
+        walk.Add("exif label", CInfoList::ExifText("露出時間"));
         walk.Add("new file", doc.GetTitle());
         QVERIFY(boxes.texts.size() >= 4);
         for (const QString& t : boxes.texts) walk.Add("message box", t);
