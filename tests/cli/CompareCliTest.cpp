@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -100,6 +102,51 @@ TEST_F(CompareCli, SimilarListsEveryOtherImage) {
     Result bad = RunCli("similar " + images.File("d.jpg") + " " + images.Path(), scratch);
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("cannot decode reference"), std::string::npos) << bad.err;
+}
+
+// The files of a folder tree depth first, each folder in the order its
+// directory lists it.
+void ListingOrder(const std::string& folder, std::vector<std::string>& out) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        if (std::filesystem::is_directory(path))
+            ListingOrder(path, out);
+        else
+            out.push_back(path);
+    }
+}
+
+// Files are taken, and images numbered, in the walk's order: the directory's
+// own, not sorted.
+TEST_F(CompareCli, FilesAndImagesComeInTheDirectorysOwnOrder) {
+    test::TempDir tree;
+    std::filesystem::create_directories(tree.File("sub"));
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = (i % 3 == 0 ? "sub/p" : "p") + std::to_string(i) + ".jpg";
+        test::WriteGreyJpeg(tree.File(name), 8, 8, static_cast<std::uint8_t>(i * 10));
+    }
+    std::vector<std::string> expected;
+    ListingOrder(tree.Path(), expected);
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted == expected) GTEST_SKIP() << "this file system lists names sorted";
+
+    Result list = RunCli("list -r " + test::ShellQuote(tree.Path()), scratch);
+    EXPECT_EQ(Lines(list.out), expected);
+    // Every ordered pair, source by source in image order.
+    Result pairs = RunCli("compare -r --threshold 0 " + test::ShellQuote(tree.Path()), scratch);
+    std::vector<std::string> sources;
+    for (const std::string& line : Lines(pairs.out)) {
+        const std::string source = line.substr(0, line.find('\t'));
+        if (sources.empty() || sources.back() != source) sources.push_back(source);
+    }
+    EXPECT_EQ(sources, expected);
 }
 
 // However often and by whatever path a file is reached, it is one image and

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,6 +228,114 @@ TEST(MatchEngine, TwoImages) {
         EXPECT_EQ(run.engine.m_results[0].bestRate, 10000);
         EXPECT_EQ(run.engine.m_results[1].bestRate, 0);
         EXPECT_EQ(run.engine.m_thumbnails.Count(), thumbnails == 1 ? 2 : 0);
+    }
+}
+
+// Signature rows of the decoded files, computed one by one from whole
+// decodes, beside the rates they give pair by pair.
+struct DirectRun {
+    std::vector<std::string> decoded;
+    std::vector<std::array<std::uint32_t, kSignatureCounters>> rows;
+    DirectRun(const std::vector<std::string>& files, bool shape) {
+        CImageTool tool(std::vector<std::string>{});
+        SignatureBuilder builder;
+        for (const std::string& path : files) {
+            PixelImage image;
+            if (tool.Decode(path, image) != 1) continue;
+            decoded.push_back(path);
+            rows.emplace_back();
+            rows.back().fill(0);
+            builder.Build(image, shape, rows.back().data());
+        }
+    }
+    int Rate(std::size_t i, std::size_t j) const { return MatchRate(PairDistance(rows[i].data(), rows[j].data())); }
+};
+
+// Families of look-alikes spread over the whole list (image k and k + 50 are
+// of one family), so that pairs that match lie in different comparison blocks
+// and the decode window is used several times over. A few files are broken or
+// missing, also beyond the first window.
+std::vector<std::string> ManyPictures(const TempDir& dir, int n) {
+    std::vector<std::string> files;
+    for (int k = 0; k < n; ++k) {
+        files.push_back(dir.File("m" + std::to_string(k) + ".jpg"));
+        if (k % 37 == 36) {
+            test::WriteFile(files.back(), {0xFF, 0xD8, 0xFF});
+            continue;
+        }
+        if (k % 61 == 60) continue;
+        const int family = k % 50, shift = k / 50 * 3;
+        test::WriteJpeg(files.back(), 24 + family % 5, 20, [=](int x, int y) {
+            const int v = ((x * (family % 7 + 1)) ^ (y * (family / 7 + 1))) & 63;
+            return test::Rgb{std::uint8_t(40 + v + shift), std::uint8_t(90 + (v >> 1) + family), std::uint8_t(160 - v + shift)};
+        }, 90);
+    }
+    return files;
+}
+
+// Runs longer than the decode window and than one comparison block: image
+// numbers, messages, signatures and every rate are those of the files taken
+// one by one, with and without the shape features (which rate these pictures
+// differently from colour alone).
+TEST(MatchEngine, LongRunsGiveTheRatesOfEachPairComputedDirectly) {
+    TempDir dir;
+    const std::vector<std::string> files = ManyPictures(dir, 300);
+    struct Case {
+        int files, threads, shape, keep;
+    };
+    const Case cases[] = {{150, 1, 0, 0}, {300, 1, 1, 60}, {300, 3, 0, 50}, {300, 2, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.files << " files, " << c.threads << " threads, shape " << c.shape);
+        const std::vector<std::string> input(files.begin(), files.begin() + c.files);
+        const DirectRun direct(input, c.shape == 1), otherKind(input, c.shape != 1);
+        const int n = static_cast<int>(direct.decoded.size());
+        ASSERT_GT(n, 128);
+        EngineRun run(input, 0, c.threads);
+        run.engine.m_shapeFeatures = c.shape;
+        run.engine.m_keepThreshold = c.keep;
+        run.Go();
+        ASSERT_EQ(run.exitCode, 1);
+        const CMatchEngine& e = run.engine;
+        ASSERT_EQ(e.m_decodedNames, direct.decoded);
+        EXPECT_EQ(e.m_thumbnails.Count(), n);
+
+        Codes expected;
+        int decodedSoFar = 0;
+        for (const std::string& path : input) {
+            if (::access(path.c_str(), F_OK) != 0) continue;
+            if (decodedSoFar < n && direct.decoded[static_cast<std::size_t>(decodedSoFar)] == path) ++decodedSoFar;
+            expected.insert(expected.end(), {{S, 100}, {S, 101}, {P, decodedSoFar * 100 / c.files}});
+        }
+        expected.push_back({S, 102});
+        for (int i = 0; i < n; ++i) expected.push_back({P, i * 100 / n});
+        expected.push_back({S, 200});
+        EXPECT_EQ(run.Codes(), expected);
+
+        int matching = 0, kindsDiffer = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto row = static_cast<std::size_t>(i);
+            ASSERT_EQ(std::memcmp(e.SignatureRow(i), direct.rows[row].data(), sizeof direct.rows[row]), 0) << i;
+            std::vector<std::pair<int, int>> want, got, wantKept, gotKept;
+            int best = 0;
+            for (int j = 0; j < n; ++j) {
+                if (j == i) continue;
+                const int rate = direct.Rate(row, static_cast<std::size_t>(j));
+                want.emplace_back(j, rate);
+                if (ReachesThreshold(rate, 60)) wantKept.emplace_back(j, rate);
+                best = std::max(best, rate);
+                kindsDiffer += rate != otherKind.Rate(row, static_cast<std::size_t>(j));
+            }
+            for (const CCandidate& cand : e.Candidates(i)) got.emplace_back(cand.index, cand.rate);
+            for (const CCandidate& cand : e.Candidates(i, 60)) gotKept.emplace_back(cand.index, cand.rate);
+            ASSERT_EQ(got, want) << "source " << i;
+            ASSERT_EQ(gotKept, wantKept) << "source " << i;
+            ASSERT_EQ(e.m_results[row].index, i);
+            ASSERT_EQ(e.m_results[row].bestRate, best) << "source " << i;
+            matching += best > 0 && best < 10000;
+        }
+        EXPECT_GT(matching, n / 4) << "rates between 0 and 10000 are common among these pictures";
+        EXPECT_GT(kindsDiffer, n) << "with and without the shape features, many rates differ";
+        EXPECT_EQ(e.KeepsCandidates(60), c.keep > 0);
     }
 }
 

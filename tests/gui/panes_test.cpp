@@ -8,7 +8,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 
 #include "GuiTestSupport.h"
 #include "ui/CommandIds.h"
@@ -153,6 +158,37 @@ private slots:
         f.doc.m_engine.m_inputFiles.clear();  // emptied by hand: the next walk lists everything again
         f.doc.AddFolderFiles({sub, 1});
         QCOMPARE(f.doc.m_engine.m_inputFiles.size(), std::size_t(1));
+    }
+
+    // The input list holds the files in the walk's order: each directory's
+    // own, depth first, not sorted.
+    void inputFilesComeInTheDirectorysOwnOrder() {
+        const std::string root = (test::Home() + "/order").toStdString();
+        for (int i = 0; i < 24; ++i)
+            test::WriteFile(QString::fromStdString(root + (i % 3 == 0 ? "/sub/p" : "/p") + std::to_string(i) + ".jpg"), "x");
+        std::vector<std::string> expected;
+        const std::function<void(const std::string&)> walk = [&](const std::string& folder) {
+            std::vector<std::string> names;
+            if (DIR* d = ::opendir(folder.c_str())) {
+                while (const dirent* e = ::readdir(d))
+                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+                ::closedir(d);
+            }
+            for (const std::string& name : names) {
+                const std::string path = folder + "/" + name;
+                if (QFileInfo(QString::fromStdString(path)).isDir())
+                    walk(path);
+                else
+                    expected.push_back(path);
+            }
+        };
+        walk(root);
+        std::vector<std::string> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted == expected) QSKIP("this file system lists names sorted");
+        Fixture f;
+        f.doc.NotifyFolders({root, 1}, 101);
+        QVERIFY(f.doc.m_engine.m_inputFiles == expected);
     }
 
     void browseRegisters() {

@@ -3,7 +3,9 @@
 // formats' own encoders (and a few hand-made BMPs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -27,7 +29,11 @@
 #include <libheif/heif.h>
 #endif
 
+#include <jpeglib.h>
+
 #include "PluginFixtures.h"
+#include "engine/MatchEngine.h"
+#include "engine/Signature.h"
 #include "imageio/ImageTool.h"
 #include "imageio/PixelAccess.h"
 
@@ -111,6 +117,31 @@ std::vector<std::uint8_t> Bmp24(const Rgb& p) {
             d[2] = static_cast<std::uint8_t>(RedOf(c));
         }
     return MakeBmp(40, p.w, p.h, 24, 0, {}, rows);
+}
+
+// A JPEG of the picture, by libjpeg's encoder.
+void WriteJpegRgb(const std::string& path, const Rgb& p) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    jpeg_stdio_dest(&c, f);
+    c.image_width = static_cast<JDIMENSION>(p.w);
+    c.image_height = static_cast<JDIMENSION>(p.h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < p.h; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(&p.px[3 * static_cast<std::size_t>(y) * static_cast<std::size_t>(p.w)]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
 }
 
 #ifdef HAVE_PNG
@@ -792,6 +823,78 @@ TEST_F(BundledTest, ToolsInSeveralThreadsDecodeAlike) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// Files the plug-ins decode take their place in a run among JPEG files: image
+// numbers in input order, and the signatures (with or without the shape
+// features), facts, thumbnails and rates of their decoded pictures.
+TEST_F(BundledTest, PluginDecodedFilesTakeTheirPlaceInARun) {
+    REQUIRE_PLUGIN("bmp");
+    Rgb pic{48, 32, std::vector<std::uint8_t>(48 * 32 * 3)};
+    for (std::size_t i = 0; i < pic.px.size(); ++i) {
+        const std::size_t x = i / 3 % 48, y = i / 3 / 48;
+        pic.px[i] = static_cast<std::uint8_t>(i % 3 == 0 ? x * 5 : i % 3 == 1 ? y * 7 : 90 + x + y);
+    }
+    const Rgb other = TestPicture(33, 41);
+    std::vector<std::string> files, decodable;
+    auto add = [&](const std::string& name, bool decodes) {
+        files.push_back(Path(name));
+        if (decodes) decodable.push_back(Path(name));
+    };
+    WriteJpegRgb(Path("a.jpg"), pic);
+    add("a.jpg", true);
+    WriteFile(Path("b.bmp"), Bmp24(pic));
+    add("b.bmp", true);
+    const std::vector<std::uint8_t> whole = Bmp24(other);
+    WriteFile(Path("cut.bmp"), std::vector<std::uint8_t>(whole.begin(), whole.begin() + 60));
+    add("cut.bmp", false);
+    WriteFile(Path("c.bmp"), whole);
+    add("c.bmp", true);
+#ifdef HAVE_PNG
+    if (HavePlugin("png")) {
+        WritePngRgb(Path("d.png"), pic);
+        add("d.png", true);
+    }
+#endif
+#ifdef HAVE_TIFF
+    if (HavePlugin("tiff")) {
+        WriteTiffRgb(Path("e.tif"), other);
+        add("e.tif", true);
+    }
+#endif
+    WriteJpegRgb(Path("f.jpg"), other);
+    add("f.jpg", true);
+    for (int shape : {0, 1}) {
+        SCOPED_TRACE(shape == 1 ? "shape features" : "colour only");
+        CMatchEngine engine;
+        engine.m_inputFiles = files;
+        engine.m_threads = 2;
+        engine.m_shapeFeatures = shape;
+        engine.m_usePluginFolders = true;
+        engine.m_pluginFolders = {TESSARA_PLUGIN_BUILD_DIR};
+        ASSERT_EQ(engine.RunComparison(), 1);
+        ASSERT_EQ(engine.m_decodedNames, decodable);
+        std::vector<std::vector<std::uint32_t>> rows;
+        SignatureBuilder builder;
+        for (std::size_t k = 0; k < decodable.size(); ++k) {
+            PixelImage image;
+            ASSERT_EQ(tool->Decode(decodable[k], image), 1) << decodable[k];
+            rows.emplace_back(kSignatureCounters, 0);
+            builder.Build(image, shape == 1, rows.back().data());
+            const int i = static_cast<int>(k);
+            EXPECT_EQ(std::memcmp(engine.SignatureRow(i), rows.back().data(), kSignatureCounters * 4), 0) << decodable[k];
+            EXPECT_EQ(engine.m_decodedFacts[k].pixels, std::int64_t{image.width} * image.height) << decodable[k];
+            EXPECT_FALSE(engine.m_thumbnails.Bytes(i).empty()) << decodable[k];
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (const CCandidate& c : engine.Candidates(static_cast<int>(i)))
+                EXPECT_EQ(c.rate, MatchRate(PairDistance(rows[i].data(), rows[static_cast<std::size_t>(c.index)].data())))
+                    << decodable[i] << " against " << decodable[static_cast<std::size_t>(c.index)];
+        const auto png = std::find(decodable.begin(), decodable.end(), Path("d.png"));
+        if (png != decodable.end()) {
+            EXPECT_EQ(engine.Rate(1, static_cast<int>(png - decodable.begin())), 10000) << "the PNG of the BMP's picture";
+        }
+    }
 }
 
 }  // namespace

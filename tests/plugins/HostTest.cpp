@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -211,6 +212,31 @@ TEST(SusieHost, RetriesAtOffset128) {
     EXPECT_EQ(GetPixel(image, 1, 1), MakeColour(30, 20, 10));
     EXPECT_EQ(image.pictureInfo.width, 2) << "GetPictureInfo is retried as well";
     EXPECT_EQ(image.pictureInfo.colour_depth, 24);
+}
+
+// A decode stopped by the plug-in (SPI_ABORT) is not tried again at offset
+// 128; the next plug-in that accepts the file still gets it.
+TEST(SusieHost, AStoppedDecodeIsNotRetried) {
+    TempDir dir;
+    const std::string stop = dir.SubDir("stop"), next = dir.SubDir("next");
+    InstallTestPlugin("stop", stop, "stop.spi");
+    InstallTestPlugin("mark1", next, "mark1.spi");
+    WriteFile(dir.File("p.tst"), SolidTstp(10, 20, 30));
+    const std::string log = dir.File("calls");
+    ::setenv("TEST_CALLS_LOG", log.c_str(), 1);
+    for (bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "alone" : "with another plug-in");
+        ::unlink(log.c_str());
+        CSusieHost host;
+        host.LoadPlugins(stop);
+        if (!alone) host.LoadPlugins(next);
+        spi_hlocal info = nullptr, bits = nullptr;
+        EXPECT_EQ(host.LoadPicture(dir.File("p.tst").c_str(), &info, &bits, nullptr), alone ? 2 : 0);
+        spi_local_free(info);
+        spi_local_free(bits);
+        EXPECT_EQ(test::ReadFile(log), (std::vector<std::uint8_t>{'0', '\n'})) << "one call, at offset 0";
+    }
+    ::unsetenv("TEST_CALLS_LOG");
 }
 
 TEST(SusieHost, ShortFileIsSeenWithZeroPadding) {

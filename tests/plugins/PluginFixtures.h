@@ -17,7 +17,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
 // Copies test plug-in `variant` (mark1, mark2, archive, gap, noinfo,
-// nopicture) into folder under the given file name.
+// nopicture, stall, stop) into folder under the given file name.
 void InstallTestPlugin(const std::string& variant, const std::string& folder, const std::string& fileName);
 
 // A "TSTP" file for the test plug-ins (see TestPlugin.cpp); the palette in colour words.

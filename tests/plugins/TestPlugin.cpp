@@ -7,6 +7,8 @@
 // Flags: 1 hand over only the n palette entries, 2 top-down (negative
 // height), 4 bits block one byte short, 8 report success without bits.
 // TEST_STALL: GetPicture never returns.
+// TEST_STOP: GetPicture reports SPI_ABORT (stopped), after appending the
+// offset it was called with, as a line, to the file named by TEST_CALLS_LOG.
 // A "PADT" file is accepted only when it is 100 bytes: 0xAB x 96 after the
 // magic and zeros after that in the head.
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/spi.h"
@@ -104,6 +107,18 @@ SPI_EXPORT int32_t GetPicture(const char* buf, int64_t len, uint32_t, spi_hlocal
     // creates the file named by TEST_STALL_MARK once it is stuck.
     if (const char* mark = std::getenv("TEST_STALL_MARK")) ::close(::open(mark, O_WRONLY | O_CREAT, 0644));
     for (;;) ::pause();
+#endif
+#ifdef TEST_STOP
+    if (const char* log = std::getenv("TEST_CALLS_LOG")) {
+        const std::string line = std::to_string(len) + "\n";
+        const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            const ssize_t written = ::write(fd, line.data(), line.size());
+            (void)written;
+            ::close(fd);
+        }
+    }
+    return SPI_ABORT;
 #endif
     std::vector<uint8_t> f;
     if (!ReadFrom(buf, len, f) || f.size() < 4) return SPI_NOT_SUPPORTED;
