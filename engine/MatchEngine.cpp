@@ -1,4 +1,18 @@
 // SPDX-License-Identifier: MIT
+// How a run flows (RunComparison, on the worker's thread):
+// 1. ExamineFiles: decoding threads (Pipeline) open each input file, find its
+//    signature in the cache or decode, sign, sketch and thumbnail it, up to a
+//    window of files ahead; the worker takes the files strictly in input
+//    order, sends their folder, name and progress, and appends those that
+//    decoded as images 0, 1, ... A cancel is looked at before each file.
+// 2. ComparePairs: threads compute blocks of sources (best distance, and the
+//    pairs at the keep threshold); the worker sends the progress source by
+//    source as the blocks arrive. A cancel no longer counts. Meanwhile a
+//    CacheWriter stores what the files left for the cache.
+// 3. The last status, finished or cancelled (also when memory ran out:
+//    m_failure), is the one message that waits for the receiver.
+// Both phases hand their work over in order through an OrderedQueue. Without
+// a thread of its own, the worker does the work itself.
 #include "engine/MatchEngine.h"
 
 #include <malloc.h>
@@ -11,7 +25,6 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +34,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/OrderedQueue.h"
 #include "engine/SampledDecode.h"
 #include "engine/Signature.h"
 #include "engine/SignatureCache.h"
@@ -78,12 +92,11 @@ std::int64_t NowNs() {
 }  // namespace
 
 // Decodes, signs and thumbnails the input files on several threads, ahead of
-// the worker, which takes the results strictly in input order. Producers run
-// at most a window of files ahead of the worker and write into a ring of
-// window slots; hand-over is by per-slot flags, so nobody waits on a shared lock.
-// When no producer thread can be started, the worker decodes each file itself.
-// With a cache, each producer reads it on its own connection; a file whose
-// entry matches is not decoded.
+// the worker, which takes the results strictly in input order through an
+// OrderedQueue: producers run at most a window of files ahead of the worker
+// and write file k into slot k % window. When no producer thread can be
+// started, the worker decodes each file itself. With a cache, each producer
+// reads it on its own connection; a file whose entry matches is not decoded.
 struct CMatchEngine::Pipeline {
     struct Slot {
         bool opened = false;
@@ -123,44 +136,34 @@ struct CMatchEngine::Pipeline {
         : m_engine(engine),
           m_cache(cache),
           m_settledBefore(NowNs() - kSettledNs),
-          m_count(engine.m_inputFiles.size()),
-          m_window(static_cast<std::size_t>(std::max(64, threads * 64))),
-          m_slots(m_window),
-          m_ready(std::make_unique<std::atomic<std::size_t>[]>(m_window)) {
+          m_queue(engine.m_inputFiles.size(), static_cast<std::size_t>(std::max(64, threads * 64))),
+          m_slots(m_queue.Window()) {
         m_limits.cancel = &engine.m_cancel;
         m_limits.budget = &budget;
-        for (std::size_t i = 0; i < m_window; ++i) m_ready[i].store(0);
         if (StartThreads(m_threads, threads, [this] { Produce(); }) == 0)
             m_inline = std::make_unique<Producer>(m_engine, m_limits, m_cache);
     }
 
     ~Pipeline() {
-        m_stop.store(true);
-        m_consumed.store(SIZE_MAX / 2);
-        m_consumed.notify_all();
+        m_queue.Stop();
         for (std::thread& t : m_threads) t.join();
     }
 
-    // Waits for file k; the slot stays valid until Release (k). A slot's flag
-    // holds k + 1 once file k is in it.
+    // Waits for file k; the slot stays valid until Release (k).
     Slot& Wait(std::size_t k) {
-        if (m_inline) {
+        if (m_inline)
             Examine(*m_inline, k);
-            return m_slots[k % m_window];
-        }
-        std::atomic<std::size_t>& flag = m_ready[k % m_window];
-        for (std::size_t v = flag.load(std::memory_order_acquire); v != k + 1; v = flag.load(std::memory_order_acquire))
-            flag.wait(v, std::memory_order_acquire);
-        return m_slots[k % m_window];
+        else
+            m_queue.Wait(k);
+        return Place(k);
     }
 
     // True once a decoding thread ran out of memory.
     bool OutOfMemory() const { return m_outOfMemory.load(); }
 
     void Release(std::size_t k) {
-        m_slots[k % m_window] = Slot();
-        m_consumed.store(k + 1, std::memory_order_release);
-        m_consumed.notify_all();
+        Place(k) = Slot();
+        m_queue.Release(k);
     }
 
 private:
@@ -172,29 +175,24 @@ private:
         } catch (const std::bad_alloc&) {
             m_outOfMemory.store(true);
         }
-        for (;;) {
-            const std::size_t k = m_next.fetch_add(1);
-            if (k >= m_count) return;
-            for (std::size_t done = m_consumed.load(std::memory_order_acquire); k >= done + m_window;
-                 done = m_consumed.load(std::memory_order_acquire))
-                m_consumed.wait(done, std::memory_order_acquire);
-            if (m_stop.load()) return;
+        for (std::size_t k; m_queue.Claim(k);) {
             // After a failed allocation the files are only handed over, for the worker to end the run.
             if (producer && !m_outOfMemory.load()) {
                 try {
                     Examine(*producer, k);
                 } catch (const std::bad_alloc&) {
-                    m_slots[k % m_window] = Slot();
+                    Place(k) = Slot();
                     m_outOfMemory.store(true);
                 }
             }
-            m_ready[k % m_window].store(k + 1, std::memory_order_release);
-            m_ready[k % m_window].notify_one();
+            m_queue.Done(k);
         }
     }
 
+    Slot& Place(std::size_t k) { return m_slots[k % m_queue.Window()]; }
+
     void Examine(Producer& p, std::size_t k) {
-        Slot& result = m_slots[k % m_window];
+        Slot& result = Place(k);
         const std::string& path = m_engine.m_inputFiles[k];
         const bool thumbnails = m_engine.MakesThumbnails();
         const bool shape = m_engine.m_shapeFeatures == 1;
@@ -268,16 +266,11 @@ private:
     CMatchEngine& m_engine;
     SignatureCache* const m_cache;
     const std::int64_t m_settledBefore;
-    const std::size_t m_count;
-    const std::size_t m_window;
-    std::vector<Slot> m_slots;
-    std::unique_ptr<std::atomic<std::size_t>[]> m_ready;
+    OrderedQueue m_queue;
+    std::vector<Slot> m_slots;  // file k in slot k % window
     DecodeLimits m_limits;
     std::vector<std::thread> m_threads;
     std::unique_ptr<Producer> m_inline;
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<std::size_t> m_consumed{0};
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_outOfMemory{false};
 };
 
@@ -474,41 +467,27 @@ void CMatchEngine::ComparePairs(std::string& text) {
     const int keepBelow = keepThreshold > 0 ? ThresholdDistance(keepThreshold) : 0;
     std::vector<std::vector<PairHit>> hits(keepBelow > 0 ? static_cast<std::size_t>(m) : 0);
     std::atomic<std::size_t> keptPairs{0};
-    std::vector<char> done(static_cast<std::size_t>(blocks), 0);
-    std::mutex mutex;
-    std::condition_variable blockDone;
-    std::atomic<int> nextBlock{0};
+    // Every block's results have a place of their own: the window holds them all.
+    OrderedQueue queue(static_cast<std::size_t>(blocks), static_cast<std::size_t>(blocks));
     std::atomic<bool> outOfMemory{false};
-    auto blocksOf = [&] {
-        for (;;) {
-            const int b = nextBlock.fetch_add(1);
-            if (b >= blocks) return;
-            const int begin = b * kBlock, end = std::min(m, begin + kBlock);
-            const bool keep = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs;
-            MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance, keep ? keepBelow : 0,
-                         keep ? hits.data() + begin : nullptr);
-            std::size_t added = 0;
-            for (int i = begin; i < end && keep; ++i) added += hits[static_cast<std::size_t>(i)].size();
-            keptPairs += added;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done[static_cast<std::size_t>(b)] = 1;
-            }
-            blockDone.notify_all();
-        }
-    };
     auto work = [&] {
         ApplyNiceness(m_niceness);
         try {
-            blocksOf();
+            for (std::size_t block; queue.Claim(block);) {
+                const int begin = static_cast<int>(block) * kBlock, end = std::min(m, begin + kBlock);
+                const bool keep = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs;
+                MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance,
+                             keep ? keepBelow : 0, keep ? hits.data() + begin : nullptr);
+                std::size_t added = 0;
+                for (int i = begin; i < end && keep; ++i) added += hits[static_cast<std::size_t>(i)].size();
+                keptPairs += added;
+                queue.Done(block);
+            }
         } catch (const std::bad_alloc&) {
-            // The worker ends the run; the blocks left are marked done so that it does not wait.
+            // The worker ends the run; the queue stops so that it does not wait.
             outOfMemory.store(true);
-            std::lock_guard<std::mutex> lock(mutex);
-            std::fill(done.begin(), done.end(), 1);
-            nextBlock.store(blocks);
+            queue.Stop();
         }
-        blockDone.notify_all();
     };
     const int threads = std::max(1, std::min(ThreadCount(), blocks));
     std::vector<std::thread> pool;
@@ -525,8 +504,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
     results.reserve(results.size() + static_cast<std::size_t>(m));
     for (int i = 0; i < m; ++i) {
         if (i % kBlock == 0) {
-            std::unique_lock<std::mutex> lock(mutex);
-            blockDone.wait(lock, [&] { return done[static_cast<std::size_t>(i / kBlock)] != 0; });
+            queue.Wait(static_cast<std::size_t>(i / kBlock));
             if (outOfMemory.load()) throw std::bad_alloc();
         }
         CSourceEntry entry;
