@@ -43,7 +43,7 @@ Times Run(const std::vector<std::string>& files, int threads, const std::string&
     engine.m_inputFiles = files;
     engine.m_threads = threads;
     engine.m_normalThumbnails = thumbnails ? 1 : 0;
-    engine.m_keepThreshold = 80;
+    engine.m_requestedKeepThreshold = 80;
     engine.m_cacheFolder = cache;
     const auto start = Clock::now();
     engine.RunComparison();

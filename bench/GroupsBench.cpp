@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     collector.AddFolder(engine.m_inputFiles, argv[1], walk);
     engine.m_threads = threads;
     engine.m_normalThumbnails = 0;
-    engine.m_keepThreshold = kept ? threshold : 0;
+    engine.m_requestedKeepThreshold = kept ? threshold : 0;
     auto start = std::chrono::steady_clock::now();
     if (engine.RunComparison() != 1) return 1;
     std::printf("images\t%d\tthreads\t%d\tthreshold\t%d\trun\t%.2f s\n", engine.m_decodedCount, engine.ThreadCount(),

@@ -279,7 +279,7 @@ int RunCompareCommand(int argc, char** argv) {
     if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
         return Fail(kExitRunError, error);
     engine.m_singleSource = 0;
-    engine.m_keepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
+    engine.m_requestedKeepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
     if (int rc = Run(engine, options); rc != kExitOk) return rc;
 
     // Verified candidates may be below the threshold, so with --verify any source may have some.
@@ -390,7 +390,7 @@ int RunSimilarCommand(int argc, char** argv) {
     engine.m_referencePath = reference;
     engine.m_inputFiles.insert(engine.m_inputFiles.begin(), reference);
     engine.m_singleSource = 1;
-    engine.m_keepThreshold = options.threshold;
+    engine.m_requestedKeepThreshold = options.threshold;
     if (int rc = Run(engine, options); rc != kExitOk) return rc;
     if (engine.m_decodedNames.empty() || engine.m_decodedNames.front() != reference)
         return Fail(kExitRunError, "cannot decode reference image: " + reference);

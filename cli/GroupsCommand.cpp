@@ -153,7 +153,7 @@ int FindGroups(int argc, char** argv, const std::string& help, bool trash, Group
                                                          engine.m_inputFiles.begin() + static_cast<long>(referenceFiles));
 
     engine.m_singleSource = 0;
-    engine.m_keepThreshold = options.run.threshold;
+    engine.m_requestedKeepThreshold = options.run.threshold;
     if (int rc = Run(engine, options.run); rc != kExitOk) return rc;
 
     GroupOptions grouping;

@@ -359,7 +359,7 @@ int CMatchEngine::RunComparison() {
         m_twins.clear();
         m_twinsMade = false;
         m_kept.clear();
-        m_keptThreshold = 0;
+        m_keptPairsThreshold = 0;
         m_cacheWarning.clear();
 
         std::unique_ptr<SignatureCache> cache;
@@ -397,7 +397,7 @@ int CMatchEngine::RunComparison() {
         std::vector<std::uint32_t>().swap(m_signatures);
         m_packed.Reset(0);
         std::vector<std::vector<CCandidate>>().swap(m_kept);
-        m_keptThreshold = 0;
+        m_keptPairsThreshold = 0;
         std::vector<SignatureCache::NewEntry>().swap(m_cacheAdded);
         std::vector<std::int64_t>().swap(m_cacheSeen);
         (m_singleSource == 1 ? m_singleResults : m_results).clear();
@@ -463,7 +463,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
     // Pairs at or above the keep threshold are kept while they are computed,
     // as long as they stay few enough to hold.
     constexpr std::size_t kMaxKeptPairs = 64u << 20;
-    const int keepThreshold = std::clamp(m_keepThreshold, 0, 100);
+    const int keepThreshold = std::clamp(m_requestedKeepThreshold, 0, 100);
     const int keepBelow = keepThreshold > 0 ? ThresholdDistance(keepThreshold) : 0;
     std::vector<std::vector<PairHit>> hits(keepBelow > 0 ? static_cast<std::size_t>(m) : 0);
     std::atomic<std::size_t> keptPairs{0};
@@ -520,8 +520,8 @@ void CMatchEngine::ComparePairs(std::string& text) {
 
     // Every block kept its pairs, or the kept pairs are given up as a whole.
     m_kept.assign(hits.size(), {});
-    m_keptThreshold = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs ? keepThreshold : 0;
-    if (m_keptThreshold == 0) {
+    m_keptPairsThreshold = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs ? keepThreshold : 0;
+    if (m_keptPairsThreshold == 0) {
         m_kept.clear();
         return;
     }

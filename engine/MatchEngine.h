@@ -92,10 +92,11 @@ public:
     // Bytes the decodes of a run may hold at once: 0 = a quarter of the
     // machine's memory (256 MiB to 2 GiB). A larger picture decodes alone.
     std::uint64_t m_decodeBudget = 0;
-    // The comparison phase keeps every pair whose rate reaches this threshold
-    // (whole percent, 1..100; 0 keeps none), so that candidate lists at or
-    // above it need no recomputation. Lower thresholds are recomputed.
-    int m_keepThreshold = 0;
+    // Asked of the comparison phase: keep every pair whose rate reaches this
+    // threshold (whole percent, 1..100; 0 keeps none), so that candidate lists
+    // at or above it need no recomputation. Lower thresholds are recomputed;
+    // m_keptPairsThreshold says what the run kept.
+    int m_requestedKeepThreshold = 0;
     // Niceness of the worker's threads (0 normal; higher gives way to other programs).
     int m_niceness = 0;
     // Plug-in folders for the worker's decoders; empty = the program's own.
@@ -152,7 +153,7 @@ public:
     // Whether this run makes thumbnails.
     bool MakesThumbnails() const { return m_singleSource == 1 ? m_singleThumbnails == 1 : m_normalThumbnails != 0; }
     // Whether Candidates (i, threshold) reads pairs kept by the run (fast) rather than computing a row.
-    bool KeepsCandidates(int threshold) const { return m_keptThreshold > 0 && threshold >= m_keptThreshold; }
+    bool KeepsCandidates(int threshold) const { return m_keptPairsThreshold > 0 && threshold >= m_keptPairsThreshold; }
     // Empties the results of normal runs and the thumbnails (the source list's reset).
     void ResetResults();
     // The number of worker threads a run would use.
@@ -175,9 +176,11 @@ private:
     mutable bool m_twinsMade = false;
     mutable std::vector<std::vector<int>> m_twins;
     PackedSignatures m_packed;
-    // Pairs kept by the comparison phase, per source, when m_keptThreshold > 0.
+    // Pairs kept by the comparison phase, per source, when m_keptPairsThreshold > 0.
     std::vector<std::vector<CCandidate>> m_kept;
-    int m_keptThreshold = 0;
+    // The threshold the kept pairs are complete for: the one asked, or 0 when
+    // none was asked or the pairs were too many to hold.
+    int m_keptPairsThreshold = 0;
     // What the run's files leave for the cache.
     std::vector<SignatureCache::NewEntry> m_cacheAdded;
     std::vector<std::int64_t> m_cacheSeen;

@@ -137,7 +137,7 @@ TEST(Groups, FromARunOfTheEngine) {
     engine.m_inputFiles = paths;
     engine.m_threads = 2;
     engine.m_usePluginFolders = true;
-    engine.m_keepThreshold = 80;
+    engine.m_requestedKeepThreshold = 80;
     ASSERT_EQ(engine.RunComparison(), 1);
 
     // What the keep policies compare is recorded per decoded image.

@@ -96,7 +96,7 @@ TEST(MatchEngine, NormalRunKeepsImageNumbersDenseAndInInputOrder) {
     }
     for (int threads : {1, 4}) {
         EngineRun run(files, 0, threads);
-        run.engine.m_keepThreshold = threads == 4 ? 50 : 0;  // kept pairs must give the same lists
+        run.engine.m_requestedKeepThreshold = threads == 4 ? 50 : 0;  // kept pairs must give the same lists
         run.Go();
         EXPECT_EQ(run.Codes(), (Codes{{S, 100}, {S, 101}, {P, 14}, {S, 100}, {S, 101}, {P, 14}, {S, 100}, {S, 101},
                                       {P, 28}, {S, 100}, {S, 101}, {P, 42}, {S, 100}, {S, 101}, {P, 57}, {S, 100},
@@ -292,7 +292,7 @@ TEST(MatchEngine, LongRunsGiveTheRatesOfEachPairComputedDirectly) {
         ASSERT_GT(n, 128);
         EngineRun run(input, 0, c.threads);
         run.engine.m_shapeFeatures = c.shape;
-        run.engine.m_keepThreshold = c.keep;
+        run.engine.m_requestedKeepThreshold = c.keep;
         run.Go();
         ASSERT_EQ(run.exitCode, 1);
         const CMatchEngine& e = run.engine;
