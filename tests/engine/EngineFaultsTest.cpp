@@ -21,6 +21,8 @@
 namespace {
 std::atomic<int> gThreadsAllowed{-1};                 // -1: no limit
 std::atomic<std::size_t> gFailAllocationsFrom{0};  // 0: none fail
+std::atomic<bool> gFailInOtherThreads{false};      // every allocation fails but on the test's thread
+thread_local bool tTestThread = false;
 }  // namespace
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
@@ -41,6 +43,7 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 void* operator new(std::size_t n) {
     const std::size_t limit = gFailAllocationsFrom.load();
     if (limit != 0 && n >= limit) throw std::bad_alloc();
+    if (gFailInOtherThreads.load() && !tTestThread) throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -130,6 +133,30 @@ TEST(EngineFaults, AStoreThatDoesNotFitEndsTheRunAsAFailure) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.engine.m_failure, kRunOk);
     EXPECT_EQ(run.engine.m_decodedCount, 40);
+}
+
+// Memory that runs out in the run's own threads, while decoding or while
+// comparing, ends the run as a failure, as when its store does not fit.
+TEST(EngineFaults, MemoryThatRunsOutInTheRunsThreadsEndsTheRunAsAFailure) {
+    TempDir dir;
+    const std::vector<std::string> files = Pictures(dir, 300);
+    tTestThread = true;
+    for (int fromStatus : {0, int{kStatusComparing}}) {
+        SCOPED_TRACE(fromStatus == 0 ? "decoding" : "comparing");
+        FaultRun run(files);
+        run.engine.m_requestedKeepThreshold = 1;  // the comparing threads keep pairs
+        gFailInOtherThreads = fromStatus == 0;
+        run.recorder.onMessage = [&](const test::Message& m) {
+            if (m.message == kMsgWorkerStatus && m.value == fromStatus) gFailInOtherThreads = true;
+        };
+        run.Go();
+        gFailInOtherThreads = false;
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.engine.m_failure, kRunOutOfMemory);
+        ASSERT_FALSE(run.recorder.messages.empty());
+        EXPECT_EQ(run.recorder.messages.back().value, kStatusCancelled);
+        EXPECT_TRUE(run.engine.m_results.empty());
+    }
 }
 
 }  // namespace
