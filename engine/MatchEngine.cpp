@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <new>
 #include <mutex>
@@ -35,6 +36,7 @@
 #include <thread>
 
 #include "engine/OrderedQueue.h"
+#include "engine/RunResult.h"
 #include "engine/SampledDecode.h"
 #include "engine/Signature.h"
 #include "engine/SignatureCache.h"
@@ -327,8 +329,10 @@ public:
         }
     }
     ~CacheWriter() { Finish(); }
-    void Finish() {
+    // last, when given, runs on the cache once the entries are written.
+    void Finish(const std::function<void(SignatureCache&)>& last = nullptr) {
         if (m_thread.joinable()) m_thread.join();
+        if (m_cache && last) last(*m_cache);
         if (m_cache) m_engine.m_cacheWarning = m_cache->Warning();
         m_cache.reset();
         std::vector<SignatureCache::NewEntry>().swap(m_engine.m_cacheAdded);
@@ -339,6 +343,18 @@ private:
     CMatchEngine& m_engine;
     std::unique_ptr<SignatureCache> m_cache;
     std::thread m_thread;
+};
+
+// The key of a normal run, and the result stored under it.
+struct CMatchEngine::StoredRun {
+    RunKeyParts parts;
+    std::int64_t settledBefore = 0;
+    bool keyed = false;  // the files have a key
+    bool settled = false;
+    std::string key;
+    std::vector<RunFileStat> stats;
+    bool found = false;
+    RunResult result;
 };
 
 int CMatchEngine::RunComparison() {
@@ -361,6 +377,9 @@ int CMatchEngine::RunComparison() {
         m_kept.clear();
         m_keptPairsThreshold = 0;
         m_cacheWarning.clear();
+        m_fileStates.clear();
+        m_resultFromCache = false;
+        m_resultOnlyRun = false;
 
         std::unique_ptr<SignatureCache> cache;
         if (!m_cacheFolder.empty() && !m_inputFiles.empty()) {
@@ -369,6 +388,23 @@ int CMatchEngine::RunComparison() {
                 m_cacheWarning = cache->Warning();
                 cache.reset();
             }
+        }
+        StoredRun stored;
+        if (cache && m_singleSource != 1 && m_examineOnly != 1) FindStoredRun(*cache, stored);
+        const int keep = std::clamp(m_requestedKeepThreshold, 0, 100);
+        if (stored.found && m_resultOnly == 1 && !MakesThumbnails() && keep > 0 && stored.result.keptThreshold == keep) {
+            m_cacheWarning = cache->Warning();
+            cache.reset();
+            m_resultFromCache = m_resultOnlyRun = true;
+            if (!ReplayFiles(text, stored)) {
+                SendStatus(kStatusCancelled, text);
+                return 0;
+            }
+            text = kComparingText;
+            SendStatus(kStatusComparing, text);
+            ReplayPairs(text, stored);
+            SendStatus(kStatusFinished, text);
+            return 1;
         }
         const bool examined = ExamineFiles(text, cache.get());
         // New entries are written while the pairs are compared.
@@ -380,12 +416,30 @@ int CMatchEngine::RunComparison() {
             SendStatus(kStatusCancelled, text);
             return 0;
         }
+        std::string result;
         if (m_examineOnly != 1) {
             text = kComparingText;
             SendStatus(kStatusComparing, text);
-            ComparePairs(text);
+            if (stored.found && stored.result.states == m_fileStates &&
+                std::equal(stored.result.pixels.begin(), stored.result.pixels.end(), m_decodedFacts.begin(),
+                           m_decodedFacts.end(), [](std::int64_t p, const CImageFacts& f) { return p == f.pixels; })) {
+                m_packed.BuildIndex(m_decodedCount);
+                ReplayPairs(text, stored);
+                m_resultFromCache = true;
+            } else {
+                ComparePairs(text);
+                if (stored.keyed && stored.settled) result = EncodeResult();
+            }
         }
-        writer.Finish();
+        writer.Finish([&](SignatureCache& c) {
+            // Stored only when no file changed while the run read it.
+            std::string key;
+            std::vector<RunFileStat> stats;
+            bool settled = false;
+            if (!result.empty() && MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, key, stats, settled) &&
+                key == stored.key)
+                c.StoreResult(key, result);
+        });
     } catch (const std::bad_alloc&) {
         // The run's store did not fit: it is given up as a whole, and the run
         // ends like a cancelled one with the reason in m_failure.
@@ -411,6 +465,79 @@ int CMatchEngine::RunComparison() {
     return 1;
 }
 
+void CMatchEngine::FindStoredRun(SignatureCache& cache, StoredRun& stored) {
+    const auto tool = m_usePluginFolders ? std::make_unique<CImageTool>(m_pluginFolders) : std::make_unique<CImageTool>();
+    stored.parts = {m_shapeFeatures == 1 ? 1 : 0, PluginSetFingerprint(*tool), std::clamp(m_requestedKeepThreshold, 0, 100)};
+    stored.settledBefore = NowNs() - kSettledNs;
+    stored.keyed = MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, stored.key, stored.stats, stored.settled);
+    std::string data;
+    stored.found = stored.keyed && cache.FindResult(stored.key, data) && DecodeRunResult(data, stored.result) &&
+                   stored.result.states.size() == m_inputFiles.size();
+}
+
+// What ExamineFiles does, from the stored file states and each file's stat.
+bool CMatchEngine::ReplayFiles(std::string& text, const StoredRun& stored) {
+    for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
+        if (m_cancel.load() == 1) return false;
+        const std::uint8_t state = stored.result.states[k];
+        m_fileStates.push_back(state);
+        if (state == kFileNotOpened) continue;
+        const std::string& path = m_inputFiles[k];
+        const std::string name = FileNameOf(path);
+        text = StripSuffixLength(path, name);
+        SendStatus(kStatusFileFolder, text);
+        text = name;
+        SendStatus(kStatusFileName, text);
+        if (state == kFileDecoded) {
+            const RunFileStat& st = stored.stats[k];
+            m_decodedNames.push_back(path);
+            m_decodedFacts.push_back({stored.result.pixels[static_cast<std::size_t>(m_decodedCount)], st.size, st.mtimeNs,
+                                      st.device, st.inode});
+            m_decodedCount += 1;
+        }
+        m_progress = m_decodedCount * 100 / m_inputCount;
+        SendProgress(text);
+    }
+    if (m_hTarget) m_hTarget->Flush();
+    return m_cancel.load() != 1;
+}
+
+// What ComparePairs leaves, from the stored result.
+void CMatchEngine::ReplayPairs(std::string& text, StoredRun& stored) {
+    const int m = m_decodedCount;
+    m_results.reserve(m_results.size() + static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        CSourceEntry entry;
+        entry.path = m_decodedNames[static_cast<std::size_t>(i)];
+        entry.index = i;
+        entry.bestRate = stored.result.bestRates[static_cast<std::size_t>(i)];
+        m_results.push_back(std::move(entry));
+        m_progress = i * 100 / m;
+        SendProgress(text);
+    }
+    m_keptPairsThreshold = stored.result.keptThreshold;
+    m_kept = std::move(stored.result.kept);
+}
+
+// The comparison phase just computed, for the cache; empty when it does not fit.
+std::string CMatchEngine::EncodeResult() {
+    RunResult r;
+    try {
+        r.states = m_fileStates;
+        r.pixels.reserve(m_decodedFacts.size());
+        for (const CImageFacts& f : m_decodedFacts) r.pixels.push_back(f.pixels);
+        for (const CSourceEntry& e : m_results) r.bestRates.push_back(e.bestRate);
+        r.keptThreshold = m_keptPairsThreshold;
+        r.kept.swap(m_kept);
+        std::string bytes = EncodeRunResult(r);
+        m_kept.swap(r.kept);
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        if (m_kept.empty()) m_kept.swap(r.kept);
+        return {};
+    }
+}
+
 bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
     if (m_inputFiles.empty()) return true;
     const int threads = std::min(ThreadCount(), m_inputCount);
@@ -423,6 +550,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
         const std::string& path = m_inputFiles[k];
         if (slot.store) m_cacheAdded.push_back({path, slot.kind, std::move(slot.entry)});
         if (slot.seenRow != 0) m_cacheSeen.push_back(slot.seenRow);
+        m_fileStates.push_back(slot.opened ? (slot.decoded ? kFileDecoded : kFileNotDecoded) : kFileNotOpened);
         if (slot.opened) {
             const std::string name = FileNameOf(path);
             text = StripSuffixLength(path, name);
@@ -544,13 +672,13 @@ std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex) const { return
 
 std::vector<CCandidate> CMatchEngine::Candidates(int sourceIndex, int threshold) const {
     std::vector<CCandidate> out;
-    const int n = m_packed.Capacity();
-    if (sourceIndex < 0 || sourceIndex >= n) return out;
-    if (KeepsCandidates(threshold) && static_cast<std::size_t>(sourceIndex) < m_kept.size()) {
+    if (KeepsCandidates(threshold) && sourceIndex >= 0 && static_cast<std::size_t>(sourceIndex) < m_kept.size()) {
         for (const CCandidate& c : m_kept[static_cast<std::size_t>(sourceIndex)])
             if (ReachesThreshold(c.rate, threshold)) out.push_back(c);
         return out;
     }
+    const int n = m_packed.Capacity();
+    if (sourceIndex < 0 || sourceIndex >= n) return out;
     // Distances from the cap on need not be exact: their rates are 0, or below the threshold.
     const int cap = std::min(kZeroRateDistance, ThresholdDistance(threshold));
     std::vector<int> distances(static_cast<std::size_t>(n), 0);

@@ -105,6 +105,13 @@ public:
     // Folder of the signature cache (SignatureCache::DefaultFolder for the
     // user's); empty: every file is decoded.
     std::string m_cacheFolder;
+    // 1: with the cache, a normal run whose comparison phase is stored under
+    // the same key (RunResult.h) and kept its pairs at m_requestedKeepThreshold ends
+    // without reading a signature. It sends the same messages and leaves the
+    // same names, facts, results and kept pairs (Candidates at or above the
+    // keep threshold), but no signatures, sketches or thumbnails: for a
+    // front end that reads only those.
+    int m_resultOnly = 0;
 
     // ---- Written by the worker ----------------------------------------
     int m_status = 0;
@@ -119,6 +126,10 @@ public:
     ThumbnailStore m_thumbnails;                // thumbnail k of image k (normal runs, or m_singleThumbnails)
     // One line for the user when the cache was rebuilt or could not be used; else empty.
     std::string m_cacheWarning;
+    // Whether the last run's comparison phase was taken from the cache, and
+    // whether it ended without reading signatures (m_resultOnly).
+    bool m_resultFromCache = false;
+    bool m_resultOnlyRun = false;
 
     // The thread procedure: 1 after a finished run, 0 after a cancelled or
     // failed one (m_failure tells them apart).
@@ -169,6 +180,11 @@ private:
     void SendProgress(std::string& text);
     bool ExamineFiles(std::string& text, SignatureCache* cache);
     void ComparePairs(std::string& text);
+    struct StoredRun;
+    void FindStoredRun(SignatureCache& cache, StoredRun& stored);
+    bool ReplayFiles(std::string& text, const StoredRun& stored);
+    void ReplayPairs(std::string& text, StoredRun& stored);
+    std::string EncodeResult();
 
     std::vector<std::uint32_t> m_signatures;  // m_inputCount rows of 768 counters
     std::vector<PreparedSketch> m_sketches;   // one per decoded image
@@ -184,6 +200,8 @@ private:
     // What the run's files leave for the cache.
     std::vector<SignatureCache::NewEntry> m_cacheAdded;
     std::vector<std::int64_t> m_cacheSeen;
+    // Per input file of the last run: a RunFileState.
+    std::vector<std::uint8_t> m_fileStates;
 };
 
 }  // namespace tessara

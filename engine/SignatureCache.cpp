@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -35,6 +36,16 @@ const char kCreate[] =
     " UNIQUE (path, shape));"
     "CREATE INDEX IF NOT EXISTS entry_seen ON entry (seen_day);"
     "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL);";
+
+// Added to files of the same schema when first needed; older programs leave it be.
+const char kCreateResult[] =
+    "CREATE TABLE IF NOT EXISTS result ("
+    " id INTEGER PRIMARY KEY,"
+    " digest INTEGER NOT NULL,"
+    " key BLOB NOT NULL, data BLOB NOT NULL,"
+    " checksum INTEGER NOT NULL,"
+    " used INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS result_digest ON result (digest);";
 
 bool Damaging(int code) {
     const int primary = code & 0xff;
@@ -82,6 +93,19 @@ std::int64_t EntryChecksum(const std::string& path, const CacheKind& kind, int f
     c.Add(static_cast<std::uint64_t>(e.pixels));
     c.Add(static_cast<std::uint64_t>(e.extraVersion));
     c.Add(e.extra);
+    return c.Value();
+}
+
+std::int64_t Digest(const std::string& key) {
+    Checksum c;
+    c.Add(key);
+    return c.Value();
+}
+
+std::int64_t ResultChecksum(const std::string& key, const std::string& data) {
+    Checksum c;
+    c.Add(key);
+    c.Add(data);
     return c.Value();
 }
 
@@ -511,6 +535,104 @@ void SignatureCache::Prune() {
     Exec(m_db, mark.c_str());
     // Hands the pages freed back to the file system.
     Exec(m_db, "PRAGMA incremental_vacuum");
+}
+
+bool SignatureCache::HasResultTable() {
+    std::int64_t tables = 0;
+    int code = SQLITE_OK;
+    return m_db && QueryInt(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'result'", tables, code) &&
+           tables == 1;
+}
+
+bool SignatureCache::FindResult(const std::string& key, std::string& data) {
+    data.clear();
+    if (!m_open || m_damaged.load() || !HasResultTable()) return false;
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT id, key, data, checksum FROM result WHERE digest = ?1", -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        NoteError(rc);
+        return false;
+    }
+    sqlite3_bind_int64(s, 1, Digest(key));
+    std::int64_t id = 0;
+    bool found = false;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const void* k = sqlite3_column_blob(s, 1);
+        const std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+        if (n != key.size() || (n > 0 && std::memcmp(k, key.data(), n) != 0)) continue;
+        id = sqlite3_column_int64(s, 0);
+        data = ColumnBlob(s, 2);
+        if (sqlite3_column_int64(s, 3) != ResultChecksum(key, data)) {
+            // The file's bytes changed under SQLite: rebuilt at the end of the run.
+            m_damaged.store(true);
+            data.clear();
+        } else {
+            found = true;
+        }
+        break;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteError(rc);
+    sqlite3_finalize(s);
+    if (!found) return false;
+    // Most recently used from now on; nothing is written when it is already.
+    sqlite3_stmt* touch = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "UPDATE result SET used = (SELECT max(used) FROM result) + 1"
+                           " WHERE id = ?1 AND used < (SELECT max(used) FROM result)",
+                           -1, &touch, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(touch, 1, id);
+        sqlite3_step(touch);
+    }
+    sqlite3_finalize(touch);
+    return true;
+}
+
+bool SignatureCache::StoreResult(const std::string& key, const std::string& data) {
+    if (!m_open || m_damaged.load() || data.size() > m_maxResultBytes) return false;
+    if (Exec(m_db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;  // busy: another run stores its own
+    int rc = Exec(m_db, kCreateResult);
+    sqlite3_stmt* drop = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_db, "DELETE FROM result WHERE digest = ?1 AND key = ?2", -1, &drop, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(m_db,
+                                "INSERT INTO result (digest, key, data, checksum, used)"
+                                " VALUES (?1, ?2, ?3, ?4, (SELECT ifnull(max(used), 0) + 1 FROM result))",
+                                -1, &insert, nullptr);
+    const std::int64_t digest = Digest(key);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(drop, 1, digest);
+        BindBlob(drop, 2, key);
+        rc = sqlite3_step(drop) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_db);
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(insert, 1, digest);
+        BindBlob(insert, 2, key);
+        BindBlob(insert, 3, data);
+        sqlite3_bind_int64(insert, 4, ResultChecksum(key, data));
+        rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_db);
+    }
+    sqlite3_finalize(drop);
+    sqlite3_finalize(insert);
+    if (rc == SQLITE_OK) {
+        const std::string prune = "DELETE FROM result WHERE id NOT IN (SELECT id FROM result ORDER BY used DESC LIMIT " +
+                                  std::to_string(std::max(0, m_keepResults)) + ")";
+        rc = Exec(m_db, prune.c_str());
+    }
+    if (rc != SQLITE_OK || Exec(m_db, "COMMIT") != SQLITE_OK) {
+        Exec(m_db, "ROLLBACK");
+        NoteError(rc);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t SignatureCache::ResultCount() {
+    std::int64_t count = -1;
+    int code = SQLITE_OK;
+    if (!HasResultTable()) return 0;
+    if (!QueryInt(m_db, "SELECT count(*) FROM result", count, code)) return -1;
+    return count;
 }
 
 std::int64_t SignatureCache::EntryCount() {

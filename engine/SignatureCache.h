@@ -113,6 +113,19 @@ public:
     // and once a day prunes what was not seen for a long time; one transaction.
     void Commit(const std::vector<NewEntry>& added, const std::vector<std::int64_t>& seen);
 
+    // Results of whole comparison phases (RunResult), under the key of
+    // everything they depend on. Find: false when there is none under key, or
+    // its checksum does not hold (the file is then rebuilt at Commit).
+    bool FindResult(const std::string& key, std::string& data);
+    // Stores a result in place of any under the same key, then keeps only the
+    // m_keepResults most recently stored or found; a result larger than
+    // m_maxResultBytes is not stored. False when it could not be written.
+    bool StoreResult(const std::string& key, const std::string& data);
+    int m_keepResults = 4;
+    std::size_t m_maxResultBytes = std::size_t{64} << 20;
+    // Results in the file (tests, benchmarks); -1 when they cannot be read.
+    std::int64_t ResultCount();
+
     // Pruning: entries not seen for more days than this go, then the oldest beyond the cap.
     int m_keepDays = 90;
     std::int64_t m_maxEntries = 200000;
@@ -129,6 +142,7 @@ private:
     State OpenAndCheck();
     void CloseDb();
     bool Rebuild(bool force);
+    bool HasResultTable();
     void SetWarning(const std::string& text);
     void Prune();
     void NoteError(int code);

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+#include "engine/RunResult.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "engine/SignatureCache.h"
+#include "engine/Structure.h"
+
+namespace tessara {
+namespace {
+
+void PutVarint(std::string& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out += static_cast<char>((v & 0x7f) | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+}
+
+void PutSigned(std::string& out, std::int64_t v) {
+    PutVarint(out, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+}
+
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+    bool Varint(std::uint64_t& v) {
+        v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (m_p == m_end) return false;
+            const auto b = static_cast<unsigned char>(*m_p++);
+            v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+            if ((b & 0x80) == 0) return true;
+        }
+        return false;
+    }
+    // A count or index below limit.
+    bool Below(std::uint64_t limit, std::size_t& v) {
+        std::uint64_t u = 0;
+        if (!Varint(u) || u >= limit) return false;
+        v = static_cast<std::size_t>(u);
+        return true;
+    }
+    bool Signed(std::int64_t& v) {
+        std::uint64_t u = 0;
+        if (!Varint(u)) return false;
+        v = static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
+        return true;
+    }
+    // The next n bytes as they are; null when fewer are left.
+    const char* Take(std::size_t n) {
+        if (static_cast<std::size_t>(m_end - m_p) < n) return nullptr;
+        const char* p = m_p;
+        m_p += n;
+        return p;
+    }
+    bool AtEnd() const { return m_p == m_end; }
+
+private:
+    const char* m_p;
+    const char* m_end;
+};
+
+constexpr std::uint64_t kMaxRate = 10000;
+
+}  // namespace
+
+bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore,
+                std::string& key, std::vector<RunFileStat>& stats, bool& settled) {
+    key.clear();
+    stats.assign(files.size(), {});
+    settled = true;
+    key.reserve(files.size() * 64 + 32);
+    for (const std::uint64_t v : {static_cast<std::uint64_t>(kRunResultFormat), static_cast<std::uint64_t>(SignatureCache::kFormat),
+                                  static_cast<std::uint64_t>(kSketchVersion), static_cast<std::uint64_t>(parts.shape),
+                                  parts.plugins, static_cast<std::uint64_t>(parts.keepThreshold),
+                                  static_cast<std::uint64_t>(files.size())})
+        PutVarint(key, v);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::string& path = files[k];
+        PutVarint(key, path.size());
+        key += path;
+        struct stat st {};
+        RunFileStat& s = stats[k];
+        if (::stat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            key += '\0';
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) return false;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        s.mode = st.st_mode;
+        if (s.mtimeNs >= settledBefore || s.ctimeNs >= settledBefore) settled = false;
+        key += '\1';
+        PutVarint(key, s.device);
+        PutVarint(key, s.inode);
+        PutSigned(key, s.size);
+        PutSigned(key, s.mtimeNs);
+        PutSigned(key, s.ctimeNs);
+        PutVarint(key, s.mode);
+    }
+    return true;
+}
+
+bool RunResult::operator==(const RunResult& o) const {
+    if (states != o.states || pixels != o.pixels || bestRates != o.bestRates || keptThreshold != o.keptThreshold ||
+        kept.size() != o.kept.size())
+        return false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].size() != o.kept[i].size()) return false;
+        for (std::size_t j = 0; j < kept[i].size(); ++j)
+            if (kept[i][j].index != o.kept[i][j].index || kept[i][j].rate != o.kept[i][j].rate) return false;
+    }
+    return true;
+}
+
+// The counts, the file states, then per image its pixels and best rate, then
+// the kept pairs of each image: their number, then each as the step from the
+// previous candidate's image number (from -1) and the rate.
+std::string EncodeRunResult(const RunResult& r) {
+    std::string out;
+    std::size_t pairs = 0;
+    for (const auto& list : r.kept) pairs += list.size();
+    out.reserve(r.states.size() + r.pixels.size() * 8 + pairs * 3 + 16);
+    PutVarint(out, r.states.size());
+    PutVarint(out, r.pixels.size());
+    PutVarint(out, static_cast<std::uint64_t>(r.keptThreshold));
+    PutVarint(out, r.kept.size());
+    out.append(reinterpret_cast<const char*>(r.states.data()), r.states.size());
+    for (std::size_t i = 0; i < r.pixels.size(); ++i) {
+        PutSigned(out, r.pixels[i]);
+        PutVarint(out, static_cast<std::uint64_t>(r.bestRates[i]));
+    }
+    for (const auto& list : r.kept) {
+        PutVarint(out, list.size());
+        int previous = -1;
+        for (const CCandidate& c : list) {
+            PutVarint(out, static_cast<std::uint64_t>(c.index - previous));
+            PutVarint(out, static_cast<std::uint64_t>(c.rate));
+            previous = c.index;
+        }
+    }
+    return out;
+}
+
+bool DecodeRunResult(const std::string& bytes, RunResult& r) {
+    Reader in(bytes);
+    std::size_t files = 0, images = 0, threshold = 0, lists = 0;
+    if (!in.Below(bytes.size() + 1, files) || !in.Below(files + 1, images) || !in.Below(101, threshold) ||
+        !in.Below(images + 1, lists))
+        return false;
+    if (lists != (threshold > 0 ? images : 0)) return false;
+    const char* states = in.Take(files);
+    if (!states) return false;
+    r.states.assign(states, states + files);
+    std::size_t decoded = 0;
+    for (std::uint8_t s : r.states) {
+        if (s > kFileDecoded) return false;
+        decoded += s == kFileDecoded;
+    }
+    if (decoded != images) return false;
+    r.pixels.resize(images);
+    r.bestRates.resize(images);
+    for (std::size_t i = 0; i < images; ++i) {
+        std::size_t rate = 0;
+        if (!in.Signed(r.pixels[i]) || !in.Below(kMaxRate + 1, rate)) return false;
+        r.bestRates[i] = static_cast<int>(rate);
+    }
+    r.keptThreshold = static_cast<int>(threshold);
+    r.kept.assign(lists, {});
+    for (auto& list : r.kept) {
+        std::size_t count = 0;
+        if (!in.Below(images, count)) return false;
+        list.resize(count);
+        std::size_t index = static_cast<std::size_t>(-1);
+        for (CCandidate& c : list) {
+            std::size_t step = 0, rate = 0;
+            if (!in.Below(images + 1, step) || step == 0 || !in.Below(kMaxRate + 1, rate)) return false;
+            index += step;
+            if (index >= images) return false;
+            c.index = static_cast<int>(index);
+            c.rate = static_cast<int>(rate);
+        }
+    }
+    return in.AtEnd();
+}
+
+}  // namespace tessara
