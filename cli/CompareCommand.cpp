@@ -280,6 +280,8 @@ int RunCompareCommand(int argc, char** argv) {
         return Fail(kExitRunError, error);
     engine.m_singleSource = 0;
     engine.m_requestedKeepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
+    // Nothing but the kept pairs is printed: a stored comparison phase stands for the whole run.
+    engine.m_resultOnly = verify ? 0 : 1;
     if (int rc = Run(engine, options); rc != kExitOk) return rc;
 
     // Verified candidates may be below the threshold, so with --verify any source may have some.
