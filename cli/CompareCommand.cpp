@@ -292,6 +292,7 @@ int RunCompareCommand(int argc, char** argv) {
     // Candidate lists are computed and formatted on every thread, a chunk of
     // sources at a time, and written in image order.
     PairOutput out(options.common.format, options.common.null);
+    out.Names(engine.m_decodedNames);
     const std::size_t chunk = 2048;
     std::vector<std::string> pieces(chunk);
     for (std::size_t begin = 0; begin < sources.size(); begin += chunk) {
@@ -306,7 +307,7 @@ int RunCompareCommand(int argc, char** argv) {
                 const int i = sources[k]->index;
                 for (const CCandidate& c : verify ? engine.VerifiedCandidates(i, options.threshold)
                                                   : engine.Candidates(i, options.threshold))
-                    out.Record(piece, &sources[k]->path, engine.m_decodedNames[static_cast<std::size_t>(c.index)], c.rate);
+                    out.Record(piece, i, c.index, c.rate);
             }
         };
         // Fewer threads when the system refuses more; none: this thread formats them all.

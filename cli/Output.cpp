@@ -169,6 +169,46 @@ void PairOutput::Record(std::string& text, const std::string* source, const std:
     }
 }
 
+void PairOutput::Names(const std::vector<std::string>& names) {
+    m_fields.assign(names.size(), {});
+    m_sourceMembers.assign(m_format == OutputFormat::Json ? names.size() : 0, {});
+    m_candidateMembers.assign(m_sourceMembers.size(), {});
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (m_format == OutputFormat::Json) {
+            AppendJsonMember(m_sourceMembers[k], "source", names[k]);
+            AppendJsonMember(m_candidateMembers[k], "candidate", names[k]);
+        } else if (m_nul) {
+            m_fields[k] = names[k];
+        } else {
+            AppendTsvField(m_fields[k], names[k]);
+        }
+    }
+}
+
+void PairOutput::Record(std::string& text, int source, int candidate, int rate) const {
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, rate).ptr;
+    const auto s = static_cast<std::size_t>(source), c = static_cast<std::size_t>(candidate);
+    if (m_format == OutputFormat::Tsv) {
+        const char separator = m_nul ? '\0' : '\t';
+        text += m_fields[s];
+        text += separator;
+        text += m_fields[c];
+        text += separator;
+        text.append(number, end);
+        text += m_nul ? '\0' : '\n';
+    } else {
+        if (!text.empty()) text += ",\n";
+        text += "  {";
+        text += m_sourceMembers[s];
+        text += ", ";
+        text += m_candidateMembers[c];
+        text += ", \"rate\": ";
+        text.append(number, end);
+        text += "}";
+    }
+}
+
 void PairOutput::Append(const std::string& records) {
     if (records.empty()) return;
     if (m_format == OutputFormat::Json) m_buffer += m_first ? "\n" : ",\n";

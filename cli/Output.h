@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tessara::cli {
 
@@ -69,6 +70,10 @@ public:
     // Adds one pair to text: a TSV line (or NUL-terminated fields), or a
     // JSON object after a ",\n" when text already holds one.
     void Record(std::string& text, const std::string* source, const std::string& candidate, int rate) const;
+    // Names formats the fields of names once, for records by their numbers:
+    // the same bytes as Record with the names themselves.
+    void Names(const std::vector<std::string>& names);
+    void Record(std::string& text, int source, int candidate, int rate) const;
     // Writes records made by Record.
     void Append(const std::string& records);
     void Pair(const std::string* source, const std::string& candidate, int rate);
@@ -81,6 +86,8 @@ private:
     OutputFormat m_format;
     bool m_nul;
     std::string m_buffer, m_record;
+    // Per name: the TSV field (or raw with NUL), or the JSON members.
+    std::vector<std::string> m_fields, m_sourceMembers, m_candidateMembers;
     bool m_first = true;
 };
 
