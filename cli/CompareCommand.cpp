@@ -290,30 +290,37 @@ int RunCompareCommand(int argc, char** argv) {
         if (verify || ReachesThreshold(source.bestRate, options.threshold)) sources.push_back(&source);
 
     // Candidate lists are computed and formatted on every thread, a chunk of
-    // sources at a time, and written in image order.
+    // sources at a time in runs of neighbouring sources, and written in image
+    // order. Each run's text is kept from chunk to chunk, so that its room is
+    // made once.
     PairOutput out(options.common.format, options.common.null);
     out.Names(engine.m_decodedNames);
     const std::size_t chunk = 2048;
-    std::vector<std::string> pieces(chunk);
+    const int threads = std::max(1, engine.ThreadCount());
+    const std::size_t runs = std::min<std::size_t>(chunk, static_cast<std::size_t>(threads) * 4);
+    std::vector<std::string> pieces(runs);
     for (std::size_t begin = 0; begin < sources.size(); begin += chunk) {
         const std::size_t end = std::min(sources.size(), begin + chunk);
-        std::atomic<std::size_t> next{begin};
+        const std::size_t length = (end - begin + runs - 1) / runs;
+        std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
-        const int threads = std::max(1, std::min(engine.ThreadCount(), static_cast<int>((end - begin + 63) / 64)));
         auto format = [&] {
-            for (std::size_t k; (k = next++) < end;) {
-                std::string& piece = pieces[k - begin];
+            for (std::size_t r; (r = next++) < runs;) {
+                std::string& piece = pieces[r];
                 piece.clear();
-                const int i = sources[k]->index;
-                for (const CCandidate& c : verify ? engine.VerifiedCandidates(i, options.threshold)
-                                                  : engine.Candidates(i, options.threshold))
-                    out.Record(piece, i, c.index, c.rate);
+                for (std::size_t k = begin + r * length; k < std::min(end, begin + (r + 1) * length); ++k) {
+                    const int i = sources[k]->index;
+                    for (const CCandidate& c : verify ? engine.VerifiedCandidates(i, options.threshold)
+                                                      : engine.Candidates(i, options.threshold))
+                        out.Record(piece, i, c.index, c.rate);
+                }
             }
         };
         // Fewer threads when the system refuses more; none: this thread formats them all.
-        if (StartThreads(pool, threads, format) == 0) format();
+        const int wanted = std::min(threads, static_cast<int>((end - begin + 63) / 64));
+        if (StartThreads(pool, std::max(1, wanted), format) == 0) format();
         for (std::thread& t : pool) t.join();
-        for (std::size_t k = begin; k < end; ++k) out.Append(pieces[k - begin]);
+        for (const std::string& piece : pieces) out.Append(piece);
     }
     out.Finish();
     return kExitOk;

@@ -213,6 +213,12 @@ void PairOutput::Append(const std::string& records) {
     if (records.empty()) return;
     if (m_format == OutputFormat::Json) m_buffer += m_first ? "\n" : ",\n";
     m_first = false;
+    // A long text goes out as it is, rather than through the buffer.
+    if (records.size() >= (1u << 16)) {
+        Flush();
+        WriteOut(records);
+        return;
+    }
     m_buffer += records;
     if (m_buffer.size() > (1u << 20)) Flush();
 }
