@@ -436,7 +436,8 @@ int CMatchEngine::RunComparison() {
             std::string key;
             std::vector<RunFileStat> stats;
             bool settled = false;
-            if (!result.empty() && MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, key, stats, settled) &&
+            if (!result.empty() &&
+                MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, ThreadCount(), key, stats, settled) &&
                 key == stored.key)
                 c.StoreResult(key, result);
         });
@@ -469,7 +470,8 @@ void CMatchEngine::FindStoredRun(SignatureCache& cache, StoredRun& stored) {
     const auto tool = m_usePluginFolders ? std::make_unique<CImageTool>(m_pluginFolders) : std::make_unique<CImageTool>();
     stored.parts = {m_shapeFeatures == 1 ? 1 : 0, PluginSetFingerprint(*tool), std::clamp(m_requestedKeepThreshold, 0, 100)};
     stored.settledBefore = NowNs() - kSettledNs;
-    stored.keyed = MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, stored.key, stored.stats, stored.settled);
+    stored.keyed = MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, ThreadCount(), stored.key, stored.stats,
+                              stored.settled);
     std::string data;
     stored.found = stored.keyed && cache.FindResult(stored.key, data) && DecodeRunResult(data, stored.result) &&
                    stored.result.states.size() == m_inputFiles.size();

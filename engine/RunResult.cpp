@@ -3,10 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "engine/SignatureCache.h"
 #include "engine/Structure.h"
+#include "platform/Threads.h"
 
 namespace tessara {
 namespace {
@@ -67,11 +71,41 @@ constexpr std::uint64_t kMaxRate = 10000;
 
 }  // namespace
 
-bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore,
+bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore, int threads,
                 std::string& key, std::vector<RunFileStat>& stats, bool& settled) {
     key.clear();
     stats.assign(files.size(), {});
     settled = true;
+    // Each file's stat, in blocks handed out to the threads.
+    constexpr std::size_t kBlock = 256;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> usable{true};
+    auto look = [&] {
+        for (std::size_t b; (b = next.fetch_add(kBlock)) < files.size();) {
+            for (std::size_t k = b; k < std::min(files.size(), b + kBlock); ++k) {
+                struct stat st {};
+                RunFileStat& s = stats[k];
+                if (::stat(files[k].c_str(), &st) != 0) {
+                    if (errno != ENOENT) usable.store(false);
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode)) usable.store(false);
+                s.exists = true;
+                s.device = st.st_dev;
+                s.inode = st.st_ino;
+                s.size = st.st_size;
+                s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+                s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+                s.mode = st.st_mode;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    StartThreads(pool, std::min(threads, static_cast<int>(files.size() / (4 * kBlock))) - 1, look);
+    look();
+    for (std::thread& t : pool) t.join();
+    if (!usable.load()) return false;
+
     key.reserve(files.size() * 64 + 32);
     for (const std::uint64_t v : {static_cast<std::uint64_t>(kRunResultFormat), static_cast<std::uint64_t>(SignatureCache::kFormat),
                                   static_cast<std::uint64_t>(kSketchVersion), static_cast<std::uint64_t>(parts.shape),
@@ -80,23 +114,13 @@ bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts,
         PutVarint(key, v);
     for (std::size_t k = 0; k < files.size(); ++k) {
         const std::string& path = files[k];
+        const RunFileStat& s = stats[k];
         PutVarint(key, path.size());
         key += path;
-        struct stat st {};
-        RunFileStat& s = stats[k];
-        if (::stat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT) return false;
+        if (!s.exists) {
             key += '\0';
             continue;
         }
-        if (!S_ISREG(st.st_mode)) return false;
-        s.exists = true;
-        s.device = st.st_dev;
-        s.inode = st.st_ino;
-        s.size = st.st_size;
-        s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        s.mode = st.st_mode;
         if (s.mtimeNs >= settledBefore || s.ctimeNs >= settledBefore) settled = false;
         key += '\1';
         PutVarint(key, s.device);

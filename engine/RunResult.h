@@ -42,7 +42,8 @@ struct RunKeyParts {
 // missing file, or it is no regular file). settled is false when a file was
 // modified or changed after settledBefore (ns), so that it may change again
 // within the same time stamps: its result is not to be stored.
-bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore,
+// The files are looked at on up to threads threads.
+bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore, int threads,
                 std::string& key, std::vector<RunFileStat>& stats, bool& settled);
 
 // Per input file: not opened, opened but not decoded, decoded.

@@ -96,14 +96,39 @@ std::int64_t EntryChecksum(const std::string& path, const CacheKind& kind, int f
     return c.Value();
 }
 
+// For the megabytes of a result: eight bytes a step, each step mixed.
+class WordChecksum {
+public:
+    void Add(const std::string& s) {
+        Mix(s.size());
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            Mix(w);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, s.data() + i, s.size() - i);
+        Mix(tail);
+    }
+    std::int64_t Value() const { return static_cast<std::int64_t>(m_h); }
+
+private:
+    void Mix(std::uint64_t w) {
+        m_h = (m_h ^ w) * 0x9e3779b97f4a7c15ull;
+        m_h ^= m_h >> 29;
+    }
+    std::uint64_t m_h = 0xcbf29ce484222325ull;
+};
+
 std::int64_t Digest(const std::string& key) {
-    Checksum c;
+    WordChecksum c;
     c.Add(key);
     return c.Value();
 }
 
 std::int64_t ResultChecksum(const std::string& key, const std::string& data) {
-    Checksum c;
+    WordChecksum c;
     c.Add(key);
     c.Add(data);
     return c.Value();
