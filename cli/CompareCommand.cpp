@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <memory>
 #include <cstring>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,12 +197,15 @@ private:
 // Under --verbose each file that was not decoded, with the reason; else
 // their number, when there are any.
 void ReportSkipped(const CMatchEngine& engine, const CommonOptions& options) {
-    const std::set<std::string> decoded(engine.m_decodedNames.begin(), engine.m_decodedNames.end());
-    std::size_t skipped = 0;
+    // The decoded names are the input files that were decoded, in input order.
+    std::size_t skipped = 0, d = 0;
     SkipReasons reasons;
     std::string line;
     for (const std::string& path : engine.m_inputFiles) {
-        if (decoded.count(path)) continue;
+        if (d < engine.m_decodedNames.size() && engine.m_decodedNames[d] == path) {
+            ++d;
+            continue;
+        }
         ++skipped;
         if (!options.verbose) continue;
         line = "skipped (" + reasons.Of(path) + "): ";
@@ -291,22 +293,26 @@ int RunCompareCommand(int argc, char** argv) {
 
     // Candidate lists are computed and formatted on every thread, a chunk of
     // sources at a time in runs of neighbouring sources, and written in image
-    // order. Each run's text is kept from chunk to chunk, so that its room is
+    // order: each chunk while the next one is formatted. The texts of the runs
+    // are kept from chunk to chunk, two sets in turn, so that their room is
     // made once.
     PairOutput out(options.common.format, options.common.null);
     out.Names(engine.m_decodedNames);
     const std::size_t chunk = 2048;
     const int threads = std::max(1, engine.ThreadCount());
-    const std::size_t runs = std::min<std::size_t>(chunk, static_cast<std::size_t>(threads) * 4);
-    std::vector<std::string> pieces(runs);
-    for (std::size_t begin = 0; begin < sources.size(); begin += chunk) {
+    const std::size_t runs = static_cast<std::size_t>(threads) * 4;
+    std::vector<std::string> pieces[2] = {std::vector<std::string>(runs), std::vector<std::string>(runs)};
+    std::size_t turn = 0;
+    bool waiting = false;  // the other set holds a chunk not yet written
+    for (std::size_t begin = 0; begin < sources.size(); begin += chunk, turn ^= 1) {
         const std::size_t end = std::min(sources.size(), begin + chunk);
         const std::size_t length = (end - begin + runs - 1) / runs;
+        std::vector<std::string>& texts = pieces[turn];
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
         auto format = [&] {
             for (std::size_t r; (r = next++) < runs;) {
-                std::string& piece = pieces[r];
+                std::string& piece = texts[r];
                 piece.clear();
                 for (std::size_t k = begin + r * length; k < std::min(end, begin + (r + 1) * length); ++k) {
                     const int i = sources[k]->index;
@@ -317,11 +323,16 @@ int RunCompareCommand(int argc, char** argv) {
             }
         };
         // Fewer threads when the system refuses more; none: this thread formats them all.
-        const int wanted = std::min(threads, static_cast<int>((end - begin + 63) / 64));
-        if (StartThreads(pool, std::max(1, wanted), format) == 0) format();
+        const int wanted = std::max(1, std::min(threads, static_cast<int>((end - begin + 63) / 64)));
+        const bool started = StartThreads(pool, wanted, format) > 0;
+        if (waiting)
+            for (const std::string& piece : pieces[turn ^ 1]) out.Append(piece);
+        if (!started) format();
         for (std::thread& t : pool) t.join();
-        for (const std::string& piece : pieces) out.Append(piece);
+        waiting = true;
     }
+    if (waiting)
+        for (const std::string& piece : pieces[turn ^ 1]) out.Append(piece);
     out.Finish();
     return kExitOk;
 }
