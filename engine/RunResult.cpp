@@ -121,7 +121,7 @@ bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts,
             key += '\0';
             continue;
         }
-        if (s.mtimeNs >= settledBefore || s.ctimeNs >= settledBefore) settled = false;
+        if (s.mtimeNs >= settledBefore) settled = false;
         key += '\1';
         PutVarint(key, s.device);
         PutVarint(key, s.inode);

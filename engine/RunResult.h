@@ -40,8 +40,10 @@ struct RunKeyParts {
 // The key of a run over files, and each file's stat (false when a file
 // cannot be told apart from its changed self: stat fails other than for a
 // missing file, or it is no regular file). settled is false when a file was
-// modified or changed after settledBefore (ns), so that it may change again
-// within the same time stamps: its result is not to be stored.
+// modified after settledBefore (ns), so that it may change again within the
+// same time stamp: its result is not to be stored. (The change time is in the
+// key: a file given an old modification time after a write, or another mode,
+// has another key.)
 // The files are looked at on up to threads threads.
 bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore, int threads,
                 std::string& key, std::vector<RunFileStat>& stats, bool& settled);
