@@ -381,6 +381,29 @@ int CMatchEngine::RunComparison() {
         m_resultFromCache = false;
         m_resultOnlyRun = false;
 
+        // A normal run with the cache looks at its files while the cache is opened.
+        StoredRun stored;
+        const bool keyed = !m_cacheFolder.empty() && !m_inputFiles.empty() && m_singleSource != 1 && m_examineOnly != 1;
+        struct Keying {
+            std::thread thread;
+            ~Keying() {
+                if (thread.joinable()) thread.join();
+            }
+        } keying;
+        auto key = [this, &stored] {
+            try {
+                MakeStoredKey(stored);
+            } catch (const std::bad_alloc&) {
+                stored.keyed = false;
+            }
+        };
+        if (keyed) {
+            try {
+                keying.thread = std::thread(key);
+            } catch (const std::system_error&) {
+                key();
+            }
+        }
         std::unique_ptr<SignatureCache> cache;
         if (!m_cacheFolder.empty() && !m_inputFiles.empty()) {
             cache = std::make_unique<SignatureCache>(m_cacheFolder);
@@ -389,8 +412,8 @@ int CMatchEngine::RunComparison() {
                 cache.reset();
             }
         }
-        StoredRun stored;
-        if (cache && m_singleSource != 1 && m_examineOnly != 1) FindStoredRun(*cache, stored);
+        if (keying.thread.joinable()) keying.thread.join();
+        if (cache && stored.keyed) FindStoredResult(*cache, stored);
         const int keep = std::clamp(m_requestedKeepThreshold, 0, 100);
         if (stored.found && m_resultOnly == 1 && !MakesThumbnails() && keep > 0 && stored.result.keptThreshold == keep) {
             m_cacheWarning = cache->Warning();
@@ -466,14 +489,17 @@ int CMatchEngine::RunComparison() {
     return 1;
 }
 
-void CMatchEngine::FindStoredRun(SignatureCache& cache, StoredRun& stored) {
+void CMatchEngine::MakeStoredKey(StoredRun& stored) {
     const auto tool = m_usePluginFolders ? std::make_unique<CImageTool>(m_pluginFolders) : std::make_unique<CImageTool>();
     stored.parts = {m_shapeFeatures == 1 ? 1 : 0, PluginSetFingerprint(*tool), std::clamp(m_requestedKeepThreshold, 0, 100)};
     stored.settledBefore = NowNs() - kSettledNs;
     stored.keyed = MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, ThreadCount(), stored.key, stored.stats,
                               stored.settled);
+}
+
+void CMatchEngine::FindStoredResult(SignatureCache& cache, StoredRun& stored) {
     std::string data;
-    stored.found = stored.keyed && cache.FindResult(stored.key, data) && DecodeRunResult(data, stored.result) &&
+    stored.found = cache.FindResult(stored.key, data) && DecodeRunResult(data, stored.result, ThreadCount()) &&
                    stored.result.states.size() == m_inputFiles.size();
 }
 

@@ -181,7 +181,8 @@ private:
     bool ExamineFiles(std::string& text, SignatureCache* cache);
     void ComparePairs(std::string& text);
     struct StoredRun;
-    void FindStoredRun(SignatureCache& cache, StoredRun& stored);
+    void MakeStoredKey(StoredRun& stored);
+    void FindStoredResult(SignatureCache& cache, StoredRun& stored);
     bool ReplayFiles(std::string& text, const StoredRun& stored);
     void ReplayPairs(std::string& text, StoredRun& stored);
     std::string EncodeResult();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string_view>
 #include <thread>
 
 #include "engine/SignatureCache.h"
@@ -29,7 +30,7 @@ void PutSigned(std::string& out, std::int64_t v) {
 
 class Reader {
 public:
-    explicit Reader(const std::string& bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+    explicit Reader(std::string_view bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
     bool Varint(std::uint64_t& v) {
         v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
@@ -146,8 +147,12 @@ bool RunResult::operator==(const RunResult& o) const {
 }
 
 // The counts, the file states, then per image its pixels and best rate, then
-// the kept pairs of each image: their number, then each as the step from the
-// previous candidate's image number (from -1) and the rate.
+// the kept pairs of each image in segments of kSegment images, each segment
+// preceded by its length in bytes: per image the number of pairs, then each
+// pair as the step from the previous candidate's image number (from -1) and
+// the rate.
+constexpr std::size_t kSegment = 512;
+
 std::string EncodeRunResult(const RunResult& r) {
     std::string out;
     std::size_t pairs = 0;
@@ -162,19 +167,51 @@ std::string EncodeRunResult(const RunResult& r) {
         PutSigned(out, r.pixels[i]);
         PutVarint(out, static_cast<std::uint64_t>(r.bestRates[i]));
     }
-    for (const auto& list : r.kept) {
-        PutVarint(out, list.size());
-        int previous = -1;
-        for (const CCandidate& c : list) {
-            PutVarint(out, static_cast<std::uint64_t>(c.index - previous));
-            PutVarint(out, static_cast<std::uint64_t>(c.rate));
-            previous = c.index;
+    std::string segment;
+    for (std::size_t begin = 0; begin < r.kept.size(); begin += kSegment) {
+        segment.clear();
+        for (std::size_t i = begin; i < std::min(r.kept.size(), begin + kSegment); ++i) {
+            PutVarint(segment, r.kept[i].size());
+            int previous = -1;
+            for (const CCandidate& c : r.kept[i]) {
+                PutVarint(segment, static_cast<std::uint64_t>(c.index - previous));
+                PutVarint(segment, static_cast<std::uint64_t>(c.rate));
+                previous = c.index;
+            }
         }
+        PutVarint(out, segment.size());
+        out += segment;
     }
     return out;
 }
 
-bool DecodeRunResult(const std::string& bytes, RunResult& r) {
+namespace {
+
+// The pairs of images [begin, end) from exactly the bytes of their segment.
+bool DecodeSegment(const char* bytes, std::size_t size, std::size_t images, std::vector<CCandidate>* lists,
+                   std::size_t count) {
+    Reader in(std::string_view(bytes, size));
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t n = 0;
+        if (!in.Below(images, n)) return false;
+        std::vector<CCandidate>& list = lists[k];
+        list.resize(n);
+        std::size_t index = static_cast<std::size_t>(-1);
+        for (CCandidate& c : list) {
+            std::size_t step = 0, rate = 0;
+            if (!in.Below(images + 1, step) || step == 0 || !in.Below(kMaxRate + 1, rate)) return false;
+            index += step;
+            if (index >= images) return false;
+            c.index = static_cast<int>(index);
+            c.rate = static_cast<int>(rate);
+        }
+    }
+    return in.AtEnd();
+}
+
+}  // namespace
+
+bool DecodeRunResult(const std::string& bytes, RunResult& r, int threads) {
     Reader in(bytes);
     std::size_t files = 0, images = 0, threshold = 0, lists = 0;
     if (!in.Below(bytes.size() + 1, files) || !in.Below(files + 1, images) || !in.Below(101, threshold) ||
@@ -199,21 +236,35 @@ bool DecodeRunResult(const std::string& bytes, RunResult& r) {
     }
     r.keptThreshold = static_cast<int>(threshold);
     r.kept.assign(lists, {});
-    for (auto& list : r.kept) {
-        std::size_t count = 0;
-        if (!in.Below(images, count)) return false;
-        list.resize(count);
-        std::size_t index = static_cast<std::size_t>(-1);
-        for (CCandidate& c : list) {
-            std::size_t step = 0, rate = 0;
-            if (!in.Below(images + 1, step) || step == 0 || !in.Below(kMaxRate + 1, rate)) return false;
-            index += step;
-            if (index >= images) return false;
-            c.index = static_cast<int>(index);
-            c.rate = static_cast<int>(rate);
-        }
+    struct Segment {
+        const char* bytes;
+        std::size_t size;
+    };
+    std::vector<Segment> segments;
+    for (std::size_t begin = 0; begin < lists; begin += kSegment) {
+        std::size_t size = 0;
+        if (!in.Below(bytes.size() + 1, size)) return false;
+        const char* p = in.Take(size);
+        if (!p) return false;
+        segments.push_back({p, size});
     }
-    return in.AtEnd();
+    if (!in.AtEnd()) return false;
+    // The segments on the threads.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> sound{true};
+    auto decode = [&] {
+        for (std::size_t g; (g = next++) < segments.size();) {
+            const std::size_t begin = g * kSegment;
+            if (!DecodeSegment(segments[g].bytes, segments[g].size, images, r.kept.data() + begin,
+                               std::min(lists, begin + kSegment) - begin))
+                sound.store(false);
+        }
+    };
+    std::vector<std::thread> pool;
+    StartThreads(pool, std::min(threads, static_cast<int>(segments.size())) - 1, decode);
+    decode();
+    for (std::thread& t : pool) t.join();
+    return sound.load();
 }
 
 }  // namespace tessara

@@ -61,7 +61,8 @@ struct RunResult {
 };
 
 std::string EncodeRunResult(const RunResult& result);
-// False when the bytes are not exactly one consistent result.
-bool DecodeRunResult(const std::string& bytes, RunResult& result);
+// False when the bytes are not exactly one consistent result. The pairs are
+// read on up to threads threads.
+bool DecodeRunResult(const std::string& bytes, RunResult& result, int threads = 1);
 
 }  // namespace tessara

@@ -297,6 +297,8 @@ SignatureCache::State SignatureCache::OpenAndCheck() {
     if (!read) return Busy(code) ? State::Busy : State::Damaged;
     if (appId == 0 && version == 0 && tables == 0) {
         // New: the schema goes in under the write lock, unless another run was first.
+        // Larger pages: the whole-file check at each opening reads fewer of them.
+        if ((code = Exec(m_db, "PRAGMA page_size = 16384")) != SQLITE_OK) return Busy(code) ? State::Busy : State::Damaged;
         if ((code = Exec(m_db, "PRAGMA auto_vacuum = INCREMENTAL")) != SQLITE_OK)
             return Busy(code) ? State::Busy : State::Damaged;
         if ((code = Exec(m_db, "PRAGMA journal_mode = WAL")) != SQLITE_OK) return Busy(code) ? State::Busy : State::Damaged;
