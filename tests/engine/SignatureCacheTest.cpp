@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/MatchEngine.h"
+#include "engine/RunResult.h"
 #include "engine/SignatureCache.h"
 #include "tests/engine/TestImages.h"
 
@@ -286,6 +287,232 @@ TEST_F(CachedRun, NoCacheFolderWritesNothing) {
     RunEngine(files, "", {});
     struct stat st {};
     EXPECT_NE(::stat(Folder().c_str(), &st), 0);
+}
+
+// What a run leaves for a front end that prints the kept pairs.
+struct Pairs {
+    std::vector<std::tuple<unsigned, int, std::string>> messages;
+    std::vector<std::string> names;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::uint64_t, std::uint64_t>> facts;
+    std::vector<int> bestRates;
+    std::vector<std::vector<std::pair<int, int>>> candidates;
+    bool operator==(const Pairs&) const = default;
+};
+
+struct PairsConfig {
+    int threshold = 60;
+    int shape = 0;
+    int resultOnly = 1;
+};
+
+Pairs RunForPairs(const std::vector<std::string>& files, const std::string& cacheFolder, PairsConfig config,
+                  bool* fromCache = nullptr, std::string* warning = nullptr) {
+    CMatchEngine engine;
+    test::Recorder recorder;
+    engine.m_hTarget = &recorder;
+    engine.m_inputFiles = files;
+    engine.m_threads = 3;
+    engine.m_usePluginFolders = true;
+    engine.m_normalThumbnails = 0;
+    engine.m_shapeFeatures = config.shape;
+    engine.m_requestedKeepThreshold = config.threshold;
+    engine.m_resultOnly = config.resultOnly;
+    engine.m_cacheFolder = cacheFolder;
+    EXPECT_EQ(engine.RunComparison(), 1);
+    Pairs out;
+    for (const test::Message& m : recorder.messages) out.messages.emplace_back(m.message, m.value, m.text);
+    out.names = engine.m_decodedNames;
+    for (const CImageFacts& f : engine.m_decodedFacts) out.facts.emplace_back(f.pixels, f.fileSize, f.mtimeNs, f.device, f.inode);
+    for (const CSourceEntry& e : engine.m_results) {
+        out.bestRates.push_back(e.bestRate);
+        std::vector<std::pair<int, int>> list;
+        for (const CCandidate& c : engine.Candidates(e.index, config.threshold)) list.emplace_back(c.index, c.rate);
+        out.candidates.push_back(list);
+    }
+    if (fromCache) *fromCache = engine.m_resultFromCache;
+    if (warning) *warning = engine.m_cacheWarning;
+    return out;
+}
+
+// The bytes of the only stored result, read or written from outside.
+std::string StoredResult(const std::string& folder) {
+    sqlite3* db = nullptr;
+    std::string data;
+    EXPECT_EQ(sqlite3_open((folder + "/" + SignatureCache::kFileName).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT data FROM result", -1, &s, nullptr), SQLITE_OK);
+    if (sqlite3_step(s) == SQLITE_ROW)
+        data.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)), static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    EXPECT_NE(sqlite3_step(s), SQLITE_ROW) << "more than one result";
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return data;
+}
+
+void SetStoredResult(const std::string& folder, const std::string& data) {
+    std::string hex;
+    for (unsigned char c : data) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    Sql(folder, "UPDATE result SET data = x'" + hex + "'");
+}
+
+TEST(RunResultEncoding, RoundTripsAndRejectsDamagedBytes) {
+    RunResult r;
+    r.states = {kFileDecoded, kFileNotOpened, kFileDecoded, kFileNotDecoded, kFileDecoded};
+    r.pixels = {1200, 0, std::int64_t{1} << 40};
+    r.bestRates = {9000, 10000, 0};
+    r.keptThreshold = 80;
+    r.kept = {{{9000, 1}, {8500, 2}}, {{10000, 0}}, {}};
+    const std::string bytes = EncodeRunResult(r);
+    RunResult back;
+    ASSERT_TRUE(DecodeRunResult(bytes, back));
+    EXPECT_TRUE(back == r);
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(DecodeRunResult(bytes.substr(0, cut), back)) << cut;
+    EXPECT_FALSE(DecodeRunResult(bytes + '\0', back));
+    // A candidate past the last image, a repeated one, a rate above 10000, a state that is none.
+    for (const auto& broken : std::vector<std::function<void(RunResult&)>>{
+             [](RunResult& x) { x.kept[0][1].index = 3; },
+             [](RunResult& x) { x.kept[0][1].index = 1; },
+             [](RunResult& x) { x.bestRates[1] = 10001; },
+             [](RunResult& x) { x.states[1] = 3; },
+         }) {
+        RunResult bad = r;
+        broken(bad);
+        EXPECT_FALSE(DecodeRunResult(EncodeRunResult(bad), back));
+    }
+}
+
+// The comparison phase is stored with the signatures: a run whose files,
+// kind and threshold are unchanged takes it, and hands over exactly what a
+// run without the cache does, whatever state the file is in.
+TEST_F(CachedRun, StoredResultGivesTheSameRun) {
+    const std::vector<std::pair<const char*, std::function<void()>>> states = {
+        {"missing", [&] {
+             for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
+         }},
+        {"warm", [] {}},
+        {"truncated", [&] { ASSERT_EQ(::truncate(DbFile().c_str(), 6000), 0); }},
+        {"random bytes",
+         [&] {
+             std::vector<std::uint8_t> noise(16384);
+             std::uint32_t x = 777;
+             for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+             test::WriteFile(DbFile(), noise);
+         }},
+        {"a result's bytes changed", [&] { SetStoredResult(Folder(), StoredResult(Folder()).substr(1)); }},
+        {"a result's rates changed", [&] {
+             // Well-formed, but its checksum no longer holds.
+             RunResult forged;
+             ASSERT_TRUE(DecodeRunResult(StoredResult(Folder()), forged));
+             for (int& rate : forged.bestRates) rate = rate / 2 + 1;
+             for (auto& list : forged.kept)
+                 for (CCandidate& c : list) c.rate = 10000;
+             SetStoredResult(Folder(), EncodeRunResult(forged));
+         }},
+    };
+    for (const PairsConfig config : {PairsConfig{60, 0, 1}, PairsConfig{60, 1, 0}, PairsConfig{0, 0, 0}}) {
+        const Pairs expected = RunForPairs(files, "", config);
+        ASSERT_EQ(expected.names.size(), 6u);
+        for (const auto& [name, damage] : states) {
+            SCOPED_TRACE(std::string(name) + ", threshold " + std::to_string(config.threshold));
+            damage();
+            bool fromCache = true;
+            std::string warning;
+            EXPECT_EQ(RunForPairs(files, Folder(), config, &fromCache, &warning), expected);
+            const bool damaged = std::string(name) != "missing" && std::string(name) != "warm";
+            EXPECT_EQ(warning.empty(), !damaged) << warning;
+            EXPECT_EQ(fromCache, std::string(name) == "warm");
+            // Stored again: the next run takes it.
+            EXPECT_EQ(RunForPairs(files, Folder(), config, &fromCache, &warning), expected);
+            EXPECT_TRUE(fromCache);
+            EXPECT_EQ(warning, "");
+        }
+    }
+    // A run that reads the signatures takes the stored result too, and has them all.
+    const Outcome full = RunEngine(files, "", {});
+    EXPECT_EQ(RunEngine(files, Folder(), {}), full);
+}
+
+// Any change of a file, of the list or of an option means the comparison
+// phase is computed again; a file changed just now leaves no result.
+TEST_F(CachedRun, ChangedFileOrOptionComputesTheResultAgain) {
+    const std::vector<std::pair<const char*, std::function<void(std::vector<std::string>&, PairsConfig&)>>> changes = {
+        {"rewritten in place, old time stamp",
+         [&](std::vector<std::string>&, PairsConfig&) {
+             test::WriteJpeg(files[0], 40, 30, [](int x, int) { return test::Rgb{200, static_cast<std::uint8_t>(x * 6), 10}; });
+             SetOldMtime(files[0]);
+         }},
+        {"replaced by a copy of another",
+         [&](std::vector<std::string>&, PairsConfig&) {
+             const std::string copy = images.File("copy.tmp");
+             test::WriteFile(copy, test::ReadFile(files[5]));
+             SetOldMtime(copy);
+             ASSERT_EQ(::rename(copy.c_str(), files[1].c_str()), 0);
+         }},
+        {"unreadable", [&](std::vector<std::string>&, PairsConfig&) { ASSERT_EQ(::chmod(files[3].c_str(), 0), 0); }},
+        {"the missing file made",
+         [&](std::vector<std::string>&, PairsConfig&) {
+             test::WriteFile(files[4], test::ReadFile(files[0]));
+             SetOldMtime(files[4]);
+         }},
+        {"order", [](std::vector<std::string>& list, PairsConfig&) { std::swap(list[0], list[1]); }},
+        {"one file fewer", [](std::vector<std::string>& list, PairsConfig&) { list.pop_back(); }},
+        {"threshold", [](std::vector<std::string>&, PairsConfig& c) { c.threshold = 70; }},
+        {"shape features", [](std::vector<std::string>&, PairsConfig& c) { c.shape = 1; }},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        if (root && std::string(name) == "unreadable") continue;  // root reads it anyway
+        std::vector<std::string> list = files;
+        for (const std::string& f : files)
+            if (::access(f.c_str(), F_OK) == 0) ::chmod(f.c_str(), 0644);
+        PairsConfig config;
+        RunForPairs(list, Folder(), config);
+        bool fromCache = false;
+        RunForPairs(list, Folder(), config, &fromCache);
+        ASSERT_TRUE(fromCache);
+        change(list, config);
+        const Pairs expected = RunForPairs(list, "", config);
+        EXPECT_EQ(RunForPairs(list, Folder(), config, &fromCache), expected);
+        EXPECT_FALSE(fromCache);
+    }
+    // Modified just now: computed, and not stored.
+    std::vector<std::string> list = files;
+    list.erase(list.begin() + 4);
+    test::WriteJpeg(list[2], 40, 30, [](int, int y) { return test::Rgb{9, static_cast<std::uint8_t>(y * 3), 99}; });
+    bool fromCache = true;
+    const Pairs first = RunForPairs(list, Folder(), {}, &fromCache);
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(RunForPairs(list, Folder(), {}, &fromCache), first);
+    EXPECT_FALSE(fromCache);
+}
+
+TEST(SignatureCacheStore, KeepsTheLastResults) {
+    TempDir dir;
+    SignatureCache cache(dir.Path());
+    ASSERT_TRUE(cache.Open());
+    cache.m_keepResults = 3;
+    std::string data;
+    for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(cache.StoreResult(key, std::string("data of ") + key));
+    // Found: the most recent one, kept while the next two come.
+    ASSERT_TRUE(cache.FindResult("a", data));
+    EXPECT_EQ(data, "data of a");
+    ASSERT_TRUE(cache.StoreResult("d", "data of d"));
+    ASSERT_TRUE(cache.StoreResult("b", "new data of b"));
+    EXPECT_EQ(cache.ResultCount(), 3);
+    EXPECT_FALSE(cache.FindResult("c", data));
+    for (const auto& [key, value] : {std::pair{"a", "data of a"}, {"d", "data of d"}, {"b", "new data of b"}}) {
+        ASSERT_TRUE(cache.FindResult(key, data)) << key;
+        EXPECT_EQ(data, value);
+    }
+    // Too large to keep.
+    cache.m_maxResultBytes = 4;
+    EXPECT_FALSE(cache.StoreResult("e", "12345"));
+    EXPECT_FALSE(cache.FindResult("e", data));
 }
 
 TEST(SignatureCacheStore, PrunesEntriesNotSeenForLongAndBeyondTheCap) {
