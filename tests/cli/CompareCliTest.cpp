@@ -261,12 +261,7 @@ protected:
 };
 
 TEST_F(CachedCli, SameOutputWithAnyCacheFile) {
-    const Result plain = Compare("--no-cache");
-    ASSERT_EQ(plain.code, 0) << plain.err;
-    ASSERT_NE(plain.out, "");
     struct stat st {};
-    EXPECT_NE(::stat(scratch.File("xdg").c_str(), &st), 0) << "--no-cache wrote a cache";
-
     const std::vector<std::pair<std::string, std::function<void()>>> states = {
         {"fresh", [] {}},
         {"warm", [] {}},
@@ -276,22 +271,59 @@ TEST_F(CachedCli, SameOutputWithAnyCacheFile) {
              for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
              test::WriteFile(Db(), noise);
          }},
+        {"a stored result's bytes changed", [&] {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(Db().c_str(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db, "UPDATE result SET data = x'01' || data", nullptr,
+                                    nullptr, nullptr),
+                       SQLITE_OK);
+             EXPECT_EQ(sqlite3_changes(db), 1);
+             sqlite3_close(db);
+         }},
+        {"warm again", [] {}},
     };
-    for (const auto& [name, damage] : states) {
-        damage();
-        const Result r = Compare("");
-        EXPECT_EQ(r.code, 0) << name;
-        EXPECT_EQ(r.out, plain.out) << name;
-        const bool damaged = name == "truncated" || name == "random bytes";
-        const std::string warning = "tessara-cli: warning: the signature cache was damaged and has been rebuilt: " + Db() + "\n";
-        EXPECT_EQ(r.err, damaged ? warning : "") << name;
+    // All pairs (every signature read), and the few at 10 % (the stored result alone).
+    for (const std::string threshold : {"0", "10"}) {
+        const Result plain = Compare("--no-cache --threshold " + threshold);
+        ASSERT_EQ(plain.code, 0) << plain.err;
+        ASSERT_NE(plain.out, "");
+        EXPECT_NE(::stat(scratch.File("xdg").c_str(), &st), 0) << "--no-cache wrote a cache";
+        for (const auto& [name, damage] : states) {
+            damage();
+            const Result r = Compare("--threshold " + threshold);
+            EXPECT_EQ(r.code, 0) << name;
+            EXPECT_EQ(r.out, plain.out) << name << ", threshold " << threshold;
+            const bool damaged = name == "truncated" || name == "random bytes" || name == "a stored result's bytes changed";
+            const std::string warning = "tessara-cli: warning: the signature cache was damaged and has been rebuilt: " + Db() + "\n";
+            EXPECT_EQ(r.err, damaged ? warning : "") << name;
+        }
+        std::filesystem::remove_all(scratch.File("xdg"));
     }
+    const Result plain = Compare("--no-cache");
     // --cache-dir puts it elsewhere; similar reads it too.
     const Result other = Compare("--cache-dir " + scratch.File("other"));
     EXPECT_EQ(other.out, plain.out);
     EXPECT_EQ(::stat((scratch.File("other") + "/signatures.db").c_str(), &st), 0);
     const std::string similar = "similar " + images.File("p3.jpg") + " " + images.Path();
     EXPECT_EQ(RunCli(similar, scratch).out, RunCli(similar + " --no-cache", scratch).out);
+}
+
+// A stored result stands for a run only while the files and options are those
+// it was made with.
+TEST_F(CachedCli, ChangedFileOrOptionIsComparedAgain) {
+    const Result before = Compare("--threshold 10");
+    ASSERT_EQ(Compare("--threshold 10").out, before.out);
+    // A copy of p1 in place of p0, under p0's old time stamp.
+    test::WriteFile(images.File("p0.jpg"), test::ReadFile(images.File("p1.jpg")));
+    const timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, images.File("p0.jpg").c_str(), old, 0), 0);
+    const Result changed = Compare("--threshold 10");
+    EXPECT_NE(changed.out, before.out);
+    EXPECT_EQ(changed.out, Compare("--no-cache --threshold 10").out);
+    for (const std::string options : {"--threshold 15", "--threshold 10 --shape", "--threshold 10 --verify"}) {
+        EXPECT_EQ(Compare(options).out, Compare("--no-cache " + options).out) << options;
+        EXPECT_EQ(Compare(options).out, Compare("--no-cache " + options).out) << options << ", warm";
+    }
 }
 
 // Two runs at once, on a new cache, on the filled one and on a damaged one:
