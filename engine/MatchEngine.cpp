@@ -334,6 +334,7 @@ public:
         if (m_thread.joinable()) m_thread.join();
         if (m_cache && last) last(*m_cache);
         if (m_cache) m_engine.m_cacheWarning = m_cache->Warning();
+        if (m_cache) m_engine.m_cacheRebuilt = m_cache->Rebuilt();
         m_cache.reset();
         std::vector<SignatureCache::NewEntry>().swap(m_engine.m_cacheAdded);
         std::vector<std::int64_t>().swap(m_engine.m_cacheSeen);
@@ -377,6 +378,7 @@ int CMatchEngine::RunComparison() {
         m_kept.clear();
         m_keptPairsThreshold = 0;
         m_cacheWarning.clear();
+        m_cacheRebuilt = false;
         m_fileStates.clear();
         m_resultFromCache = false;
         m_resultOnlyRun = false;
@@ -409,6 +411,7 @@ int CMatchEngine::RunComparison() {
             cache = std::make_unique<SignatureCache>(m_cacheFolder);
             if (!cache->Open()) {
                 m_cacheWarning = cache->Warning();
+                m_cacheRebuilt = cache->Rebuilt();
                 cache.reset();
             }
         }
@@ -417,6 +420,7 @@ int CMatchEngine::RunComparison() {
         const int keep = std::clamp(m_requestedKeepThreshold, 0, 100);
         if (stored.found && m_resultOnly == 1 && !MakesThumbnails() && keep > 0 && stored.result.keptThreshold == keep) {
             m_cacheWarning = cache->Warning();
+            m_cacheRebuilt = cache->Rebuilt();
             cache.reset();
             m_resultFromCache = m_resultOnlyRun = true;
             if (!ReplayFiles(text, stored)) {

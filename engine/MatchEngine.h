@@ -126,6 +126,8 @@ public:
     ThumbnailStore m_thumbnails;                // thumbnail k of image k (normal runs, or m_singleThumbnails)
     // One line for the user when the cache was rebuilt or could not be used; else empty.
     std::string m_cacheWarning;
+    // Whether the cache was found damaged and made anew (m_cacheWarning then says so).
+    bool m_cacheRebuilt = false;
     // Whether the last run's comparison phase was taken from the cache, and
     // whether it ended without reading signatures (m_resultOnly).
     bool m_resultFromCache = false;

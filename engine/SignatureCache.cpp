@@ -401,6 +401,7 @@ bool SignatureCache::Open() {
     }
     if (Rebuild(false)) {
         SetWarning("the signature cache was damaged and has been rebuilt: " + FilePath());
+        m_rebuilt = true;
         return true;
     }
     SetWarning("the signature cache is damaged and in use by another run; not used for this run: " + FilePath());
@@ -491,6 +492,7 @@ void SignatureCache::Commit(const std::vector<NewEntry>& added, const std::vecto
             return;
         }
         SetWarning("the signature cache was damaged and has been rebuilt: " + FilePath());
+        m_rebuilt = true;
     }
     if (Exec(m_db, "BEGIN IMMEDIATE") != SQLITE_OK) return;  // busy: kept for another run
     sqlite3_stmt* insert = nullptr;

@@ -78,6 +78,8 @@ public:
     bool Open();
     // One line for the user when the cache was rebuilt or could not be used; else empty.
     std::string Warning() const;
+    // Whether the file was found damaged and made anew.
+    bool Rebuilt() const { return m_rebuilt; }
     std::string FilePath() const { return m_folder + "/" + kFileName; }
 
     // A read connection for one thread.
@@ -153,6 +155,7 @@ private:
     bool m_open = false;
     std::atomic<bool> m_damaged{false};
     std::string m_warning;
+    bool m_rebuilt = false;
 };
 
 }  // namespace tessara
