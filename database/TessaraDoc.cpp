@@ -25,6 +25,10 @@ namespace {
 const char kHomePage[] = "https://velmora.example/pictavo/";
 const char* const kNoMemory = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "メモリが足りないため、検索を中止しました。");
 const char* const kRunFailed = QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "予期しないエラーのため、検索を中止しました。\n");
+const char* const kCacheRebuilt =
+    QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "画像の特徴の保存ﾌｧｲﾙが壊れていたため、作り直しました。\n%1");
+const char* const kCacheNotUsed =
+    QT_TRANSLATE_NOOP("tessara::CTessaraDoc", "画像の特徴の保存ﾌｧｲﾙを使えなかったため、今回は使いませんでした。\n%1");
 
 }  // namespace
 
@@ -325,6 +329,12 @@ void CTessaraDoc::StartWorker(std::function<int()> proc, std::function<void()> e
             if (m_engine.m_failure == kRunOutOfMemory)
                 QMetaObject::invokeMethod(
                     this, [this] { ShowMessage(m_mainWindow, QString::fromUtf8(kNoMemory)); }, Qt::QueuedConnection);
+            // The cache's trouble, once after the run that met it.
+            if (!m_engine.m_cacheWarning.empty()) {
+                const QString text = tr(m_engine.m_cacheRebuilt ? kCacheRebuilt : kCacheNotUsed)
+                                         .arg(PathToQt(m_engine.m_cacheFolder + "/" + SignatureCache::kFileName));
+                QMetaObject::invokeMethod(this, [this, text] { ShowMessage(m_mainWindow, text); }, Qt::QueuedConnection);
+            }
             return result;
         } catch (const std::bad_alloc&) {
             failure = tr(kNoMemory);

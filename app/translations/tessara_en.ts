@@ -1362,6 +1362,18 @@ The file is damaged or is not a Pictavo database.</translation>
         <translation>An unexpected error stopped the search.
 </translation>
     </message>
+    <message>
+        <source>画像の特徴の保存ﾌｧｲﾙが壊れていたため、作り直しました。
+%1</source>
+        <translation>The file of kept image features was damaged and has been made anew.
+%1</translation>
+    </message>
+    <message>
+        <source>画像の特徴の保存ﾌｧｲﾙを使えなかったため、今回は使いませんでした。
+%1</source>
+        <translation>The file of kept image features could not be used and was left out of this search.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>tessara::CTessaraView</name>

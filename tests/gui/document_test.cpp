@@ -630,6 +630,42 @@ private slots:
         QCOMPARE(doc.m_imageInfo.name, std::string("info.jpg"));
     }
 
+    // The cache's trouble is told once, after the run that met it.
+    void cacheWarningAfterTheRun() {
+        const QString dir = QStringLiteral(TESSARA_TESTDATA_DIR) + "/exif-samples";
+        if (!QFileInfo(dir).isDir()) QSKIP("testdata not present");
+        test::MessageRecorder boxes;
+        Profile::WriteProfileInt("Settings", "featurecache", 1);
+        const QString db = test::Home() + "/cache/tessara/signatures.db";
+        QDir().mkpath(test::Home() + "/cache/tessara");
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(db + suffix);
+        CTessaraDoc doc;
+        for (const QFileInfo& fi : QDir(dir).entryInfoList({"*.jpg"}, QDir::Files))
+            if (doc.m_engine.m_inputFiles.size() < 3) doc.m_engine.m_inputFiles.push_back(fi.filePath().toStdString());
+        QSignalSpy ended(&doc, &CTessaraDoc::workerEnded);
+        auto run = [&] {
+            boxes.texts.clear();
+            doc.StartWorker([&doc] {
+                const int result = doc.m_engine.RunComparison();
+                QMetaObject::invokeMethod(&doc, [&doc] { doc.WorkerFinished(); }, Qt::QueuedConnection);
+                return result;
+            });
+            QVERIFY(ended.wait(10000));
+            QTest::qWait(50);
+        };
+        run();  // a new cache: nothing to tell
+        QCOMPARE(boxes.texts, QStringList());
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(20000, '\x5a'));
+        file.close();
+        run();
+        QCOMPARE(boxes.texts, QStringList{"画像の特徴の保存ﾌｧｲﾙが壊れていたため、作り直しました。\n" + db});
+        run();  // made anew: nothing more
+        QCOMPARE(boxes.texts, QStringList());
+        Profile::WriteProfileInt("Settings", "featurecache", 0);
+    }
+
     void exifItemsFromTestdata() {
         const QString dir = QStringLiteral(TESSARA_TESTDATA_DIR) + "/exif-samples";
         if (!QFileInfo(dir).isDir()) QSKIP("testdata not present");
