@@ -285,7 +285,34 @@ std::string FindTrashedFile(const std::string& path, dev_t device, ino_t inode) 
     return std::string();
 }
 
+namespace {
+
+// Makes the folders of path that are gone, as mkdir -p does (mode 0777 less
+// the umask); false, errno set, when one cannot be made or something that is
+// no folder stands in the way.
+bool MakeMissingFolders(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    if (errno != ENOENT) return false;
+    const std::string up = FolderOf(folder);
+    if (up != folder && !MakeMissingFolders(up)) return false;
+    if (::mkdir(folder.c_str(), 0777) == 0) return true;
+    // Made meanwhile by someone else: fine when it is a folder.
+    return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 PutBackResult PutBack(const std::string& trashed, const std::string& path, std::string& error) {
+    // The folder it was in may have gone since.
+    if (!MakeMissingFolders(FolderOf(path))) {
+        error = std::strerror(errno);
+        return PutBackResult::Failed;
+    }
     if (::renameat2(AT_FDCWD, trashed.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return PutBackResult::Exists;
         if (errno != EINVAL && errno != ENOSYS) {

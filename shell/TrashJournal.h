@@ -83,7 +83,8 @@ std::string JournalPath(const std::string& path);
 enum class PutBackResult { Done, Exists, Failed };
 
 // Moves trashed back to path, never over a file that exists there, and
-// removes its .trashinfo. Failed sets error.
+// removes its .trashinfo. The folders of path that are gone are made again
+// (never in place of a file). Failed sets error.
 PutBackResult PutBack(const std::string& trashed, const std::string& path, std::string& error);
 
 }  // namespace tessara

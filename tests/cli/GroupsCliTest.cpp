@@ -271,6 +271,41 @@ TEST_F(GroupsCli, DryRunTrashAndRestore) {
     EXPECT_NE(restore.err.find("nothing to restore"), std::string::npos);
 }
 
+// The folder the duplicates were in was removed since: restore makes it again,
+// but never in place of a file that now has its name.
+TEST_F(GroupsCli, RestoreMakesTheFolderThatWent) {
+    const std::string album = home + "/album/2019";
+    fs::create_directories(album);
+    for (const char* name : {"g0_orig.jpg", "g0_q40.jpg", "g1_orig.jpg", "g1_q40.jpg"})
+        fs::copy_file(pictures + "/" + name, album + "/" + name);
+    const auto before = Snapshot(album);
+    const Result trash = Run("trash " + Quote(album));
+    ASSERT_EQ(trash.code, 0) << trash.err;
+    const auto moved = Lines(trash.out);
+    ASSERT_GE(moved.size(), 2u) << trash.out;
+
+    fs::remove_all(home + "/album");
+    Result restore = Run("restore");
+    EXPECT_EQ(restore.code, 0) << restore.err;
+    EXPECT_EQ(Lines(restore.out), moved);
+    for (const std::string& path : moved) EXPECT_EQ(test::ReadFile(path), before.at(path)) << path;
+
+    // Again, with a file where the folder was.
+    for (const auto& [path, bytes] : before)
+        if (!fs::exists(path)) test::WriteFile(path, bytes);
+    const Result again = Run("trash " + Quote(album));
+    ASSERT_EQ(again.code, 0) << again.err;
+    ASSERT_EQ(Lines(again.out), moved) << again.err;
+    fs::remove_all(home + "/album");
+    test::WriteFile(home + "/album", {'x'});
+    restore = Run("restore");
+    EXPECT_EQ(restore.code, 1);
+    EXPECT_NE(restore.err.find("cannot put back (Not a directory), left in the trash: " + moved[0]), std::string::npos)
+        << restore.err;
+    EXPECT_EQ(test::ReadFile(home + "/album"), std::vector<std::uint8_t>{'x'});
+    EXPECT_EQ(restore.out, "");
+}
+
 TEST_F(GroupsCli, AFileChangedSinceItWasExaminedIsNotMoved) {
     const std::set<std::string> dups = Dups(Run("groups " + Quote(pictures)).out);
     ASSERT_GE(dups.size(), 2u);

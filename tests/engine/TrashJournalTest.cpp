@@ -112,12 +112,31 @@ TEST(TrashJournal, PutBackNeverOverwrites) {
     std::string error;
     EXPECT_EQ(PutBack(trashed, dir.File("p/a.jpg"), error), PutBackResult::Exists);
     EXPECT_EQ(test::ReadFile(dir.File("p/a.jpg")), std::vector<std::uint8_t>{9});
-    EXPECT_EQ(PutBack(trashed, dir.File("gone/a.jpg"), error), PutBackResult::Failed);
+    // A file where its folder was: left as it is, and the picture in the trash.
+    test::WriteFile(dir.File("q"), {8});
+    EXPECT_EQ(PutBack(trashed, dir.File("q/r/a.jpg"), error), PutBackResult::Failed);
+    EXPECT_EQ(test::ReadFile(dir.File("q")), std::vector<std::uint8_t>{8});
+    EXPECT_EQ(test::ReadFile(trashed), (std::vector<std::uint8_t>{1, 2, 3}));
     ::unlink(dir.File("p/a.jpg").c_str());
     EXPECT_EQ(PutBack(trashed, dir.File("p/a.jpg"), error), PutBackResult::Done);
     EXPECT_EQ(test::ReadFile(dir.File("p/a.jpg")), (std::vector<std::uint8_t>{1, 2, 3}));
     struct stat st {};
     EXPECT_NE(::stat(info.c_str(), &st), 0) << "its .trashinfo goes with it";
+}
+
+// The folders the file was in, removed since, are made again.
+TEST(TrashJournal, PutBackMakesTheFoldersThatWent) {
+    test::TempDir dir;
+    for (const char* folder : {"/Trash", "/Trash/files", "/Trash/info"}) ::mkdir((dir.Path() + folder).c_str(), 0700);
+    const std::string trashed = dir.File("Trash/files/a.jpg");
+    test::WriteFile(trashed, {1, 2, 3});
+    std::string error;
+    const std::string path = dir.File("gone/deeper/a.jpg");
+    ASSERT_EQ(PutBack(trashed, path, error), PutBackResult::Done) << error;
+    EXPECT_EQ(test::ReadFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("gone/deeper").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 }  // namespace
