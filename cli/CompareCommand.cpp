@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -291,48 +293,74 @@ int RunCompareCommand(int argc, char** argv) {
     for (const CSourceEntry& source : engine.m_results)
         if (verify || ReachesThreshold(source.bestRate, options.threshold)) sources.push_back(&source);
 
-    // Candidate lists are computed and formatted on every thread, a chunk of
-    // sources at a time in runs of neighbouring sources, and written in image
-    // order: each chunk while the next one is formatted. The texts of the runs
-    // are kept from chunk to chunk, two sets in turn, so that their room is
-    // made once.
+    // Candidate lists are computed and formatted on every thread, in runs of
+    // neighbouring sources, and written in image order by this thread as soon
+    // as each run is done. The runs' texts are a ring of slots kept from run
+    // to run, so that their room is made once; a thread starts a run only when
+    // its slot has been written.
     PairOutput out(options.common.format, options.common.null);
     out.Names(engine.m_decodedNames);
-    const std::size_t chunk = 2048;
-    const int threads = std::max(1, engine.ThreadCount());
-    const std::size_t runs = static_cast<std::size_t>(threads) * 4;
-    std::vector<std::string> pieces[2] = {std::vector<std::string>(runs), std::vector<std::string>(runs)};
-    std::size_t turn = 0;
-    bool waiting = false;  // the other set holds a chunk not yet written
-    for (std::size_t begin = 0; begin < sources.size(); begin += chunk, turn ^= 1) {
-        const std::size_t end = std::min(sources.size(), begin + chunk);
-        const std::size_t length = (end - begin + runs - 1) / runs;
-        std::vector<std::string>& texts = pieces[turn];
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> pool;
-        auto format = [&] {
-            for (std::size_t r; (r = next++) < runs;) {
-                std::string& piece = texts[r];
-                piece.clear();
-                for (std::size_t k = begin + r * length; k < std::min(end, begin + (r + 1) * length); ++k) {
-                    const int i = sources[k]->index;
-                    for (const CCandidate& c : verify ? engine.VerifiedCandidates(i, options.threshold)
-                                                      : engine.Candidates(i, options.threshold))
-                        out.Record(piece, i, c.index, c.rate);
-                }
-            }
-        };
-        // Fewer threads when the system refuses more; none: this thread formats them all.
-        const int wanted = std::max(1, std::min(threads, static_cast<int>((end - begin + 63) / 64)));
-        const bool started = StartThreads(pool, wanted, format) > 0;
-        if (waiting)
-            for (const std::string& piece : pieces[turn ^ 1]) out.Append(piece);
-        if (!started) format();
-        for (std::thread& t : pool) t.join();
-        waiting = true;
+    constexpr std::size_t kRunLength = 32;
+    const std::size_t runs = (sources.size() + kRunLength - 1) / kRunLength;
+    const int threads = std::max(1, std::min(engine.ThreadCount(), static_cast<int>((runs + 1) / 2)));
+    const std::size_t ring = static_cast<std::size_t>(threads) * 4;
+    std::vector<std::string> slots(ring);
+    std::vector<std::size_t> done(ring, SIZE_MAX);  // the run each slot holds, once formatted
+    std::mutex mutex;
+    std::condition_variable room, ready;  // a slot is free again; a run is formatted
+    std::size_t next = 0, written = 0;
+    auto formatRun = [&](std::size_t r) {
+        std::string& text = slots[r % ring];
+        text.clear();
+        for (std::size_t k = r * kRunLength; k < std::min(sources.size(), (r + 1) * kRunLength); ++k) {
+            const int i = sources[k]->index;
+            for (const CCandidate& c : verify ? engine.VerifiedCandidates(i, options.threshold)
+                                              : engine.Candidates(i, options.threshold))
+                out.Record(text, i, c.index, c.rate);
+        }
+    };
+    auto format = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            room.wait(lock, [&] { return next >= runs || next < written + ring; });
+            if (next >= runs) return;
+            const std::size_t r = next++;
+            lock.unlock();
+            formatRun(r);
+            lock.lock();
+            done[r % ring] = r;
+            if (r == written) ready.notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    // Once every run is written (or the writing was given up) the threads end.
+    auto stop = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            next = runs;
+        }
+        room.notify_all();
+        for (std::thread& t : pool)
+            if (t.joinable()) t.join();
+    };
+    struct Stop {
+        decltype(stop)& fn;
+        ~Stop() { fn(); }
+    } stopAtEnd{stop};
+    // Fewer threads when the system refuses more; none: this thread formats each run before writing it.
+    const bool helped = StartThreads(pool, threads, format) > 0;
+    for (std::size_t r = 0; r < runs; ++r) {
+        if (helped) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ready.wait(lock, [&] { return done[r % ring] == r; });
+        } else {
+            formatRun(r);
+        }
+        out.Append(slots[r % ring]);
+        std::lock_guard<std::mutex> lock(mutex);
+        written = r + 1;
+        room.notify_one();
     }
-    if (waiting)
-        for (const std::string& piece : pieces[turn ^ 1]) out.Append(piece);
     out.Finish();
     return kExitOk;
 }
