@@ -223,6 +223,7 @@ WalkOptions WalkOptionsOf(const CommonOptions& options) {
     walk.recurse = options.recursive ? 1 : 0;
     walk.excludes = options.excludes;
     walk.skipTrashAndThumbnails = true;
+    walk.threads = options.jobs;
     return walk;
 }
 

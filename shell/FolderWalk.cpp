@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/Paths.h"
+#include "platform/Threads.h"
 
 namespace tessara {
 namespace {
@@ -163,7 +167,8 @@ private:
 
     // Lists the folder's entries while it is open: the files are examined
     // now, so only subfolders need the folder again later. False when the
-    // listing broke off.
+    // listing broke off. Many entries are examined on several threads, and
+    // taken in the listing's order.
     bool ReadEntries(Frame& frame) {
         const int dupFd = ::fcntl(frame.fd, F_DUPFD_CLOEXEC, 0);
         DIR* dir = dupFd < 0 ? nullptr : ::fdopendir(dupFd);
@@ -173,6 +178,14 @@ private:
         }
         const bool recurse = m_options.recurse == 1;
         bool complete = true;
+        struct Item {
+            bool folder = false;  // a folder by the listing alone
+            std::string name, path;
+            bool taken = false;
+            bool known = false;
+            struct stat st {};
+        };
+        std::vector<Item> items;
         for (;;) {
             errno = 0;
             const dirent* d = ::readdir(dir);
@@ -183,7 +196,11 @@ private:
             const char* name = d->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             if (d->d_type == DT_DIR) {
-                if (recurse && !Excluded(frame.path, name)) frame.entries.push_back({Entry::Folder, name, {}});
+                if (recurse && !Excluded(frame.path, name)) {
+                    items.emplace_back();
+                    items.back().folder = true;
+                    items.back().name = name;
+                }
                 continue;
             }
             const bool mayBeFolder = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
@@ -191,21 +208,40 @@ private:
             if (Excluded(path)) continue;
             const bool taken = Takes(m_options.filter, path);
             if (!taken && !mayBeFolder) continue;
-            // Examining an entry does not open it: a FIFO cannot hold the walk.
-            struct stat st {};
-            const bool known = ::fstatat(frame.fd, name, &st, 0) == 0;
-            if (known && S_ISDIR(st.st_mode)) {
-                if (recurse) frame.entries.push_back({Entry::Folder, name, {}});
-            } else if (!taken) {
-            } else if (known && S_ISREG(st.st_mode)) {
-                frame.entries.push_back({Entry::File, std::move(path), IdOf(st)});
-            } else if (known) {
-                Note(m_report.skippedEntries, IdOf(st), std::move(path));
-            } else {
-                m_report.skippedEntries.push_back(std::move(path));
-            }
+            items.emplace_back();
+            items.back().name = name;
+            items.back().path = std::move(path);
+            items.back().taken = taken;
         }
         ::closedir(dir);
+        // Examining an entry does not open it: a FIFO cannot hold the walk.
+        constexpr std::size_t kBlock = 256;
+        std::atomic<std::size_t> next{0};
+        auto examine = [&] {
+            for (std::size_t b; (b = next.fetch_add(kBlock)) < items.size();)
+                for (std::size_t k = b; k < std::min(items.size(), b + kBlock); ++k)
+                    if (!items[k].folder) items[k].known = ::fstatat(frame.fd, items[k].name.c_str(), &items[k].st, 0) == 0;
+        };
+        std::vector<std::thread> pool;
+        const int threads = m_options.threads > 0 ? m_options.threads : static_cast<int>(std::thread::hardware_concurrency());
+        if (items.size() >= 4 * kBlock) StartThreads(pool, std::min(threads, static_cast<int>(items.size() / kBlock)) - 1, examine);
+        examine();
+        for (std::thread& t : pool) t.join();
+        for (Item& item : items) {
+            const struct stat& st = item.st;
+            if (item.folder) {
+                frame.entries.push_back({Entry::Folder, std::move(item.name), {}});
+            } else if (item.known && S_ISDIR(st.st_mode)) {
+                if (recurse) frame.entries.push_back({Entry::Folder, std::move(item.name), {}});
+            } else if (!item.taken) {
+            } else if (item.known && S_ISREG(st.st_mode)) {
+                frame.entries.push_back({Entry::File, std::move(item.path), IdOf(st)});
+            } else if (item.known) {
+                Note(m_report.skippedEntries, IdOf(st), std::move(item.path));
+            } else {
+                m_report.skippedEntries.push_back(std::move(item.path));
+            }
+        }
         return complete;
     }
 

@@ -59,6 +59,8 @@ struct WalkOptions {
     // cache ($XDG_CACHE_HOME/thumbnails) are not entered. The folder itself
     // is walked as given.
     bool skipTrashAndThumbnails = false;
+    // Threads that examine the entries of a large folder (0: one per core).
+    int threads = 1;
 };
 
 // Whether one of the globs matches path or its last component.
