@@ -255,6 +255,40 @@ TEST_F(FolderWalk, OnlyRegularFilesAreListed) {
     EXPECT_EQ(skipped.size(), 7u);
 }
 
+// A folder large enough to be examined on several threads lists exactly what
+// one thread lists, in the same order: of hard links the first met wins.
+TEST(FolderWalkThreads, ALargeFolderIsListedAsByOneThread) {
+    TempDir dir;
+    for (int k = 0; k < 3000; ++k) {
+        const std::string name = dir.File("f" + std::to_string(k) + (k % 3 == 0 ? ".txt" : ".jpg"));
+        if (k % 50 == 7) {
+            ASSERT_EQ(::link(dir.File("f1.jpg").c_str(), name.c_str()), 0);
+        } else if (k % 100 == 11) {
+            ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+        } else if (k % 100 == 13) {
+            ASSERT_EQ(::symlink("nowhere", name.c_str()), 0);
+        } else {
+            test::WriteFile(name, {static_cast<std::uint8_t>(k)});
+        }
+    }
+    ::mkdir(dir.File("sub").c_str(), 0755);
+    test::WriteFile(dir.File("sub/g.jpg"), {1});
+    auto walk = [&](int threads) {
+        FileCollector collector;
+        std::vector<std::string> list;
+        WalkOptions options;
+        options.recurse = 1;
+        options.threads = threads;
+        collector.AddFolder(list, dir.Path(), options);
+        return std::make_pair(list, collector.Report().skippedEntries);
+    };
+    const auto one = walk(1);
+    EXPECT_GT(one.first.size(), 1800u);
+    EXPECT_EQ(one.second.size(), 40u);  // the FIFOs and dangling links with the .jpg name
+    EXPECT_EQ(walk(4), one);
+    EXPECT_EQ(walk(0), one);
+}
+
 // Each level links twice to the next: 2^25 ways down to one file.
 TEST(FolderWalkLinks, ADagOfFolderLinksListsTheFileOnce) {
     TempDir dir;
