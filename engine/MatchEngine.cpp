@@ -277,7 +277,32 @@ private:
 };
 
 CMatchEngine::CMatchEngine() = default;
-CMatchEngine::~CMatchEngine() = default;
+
+CMatchEngine::~CMatchEngine() {
+    if (m_aheadThread.joinable()) m_aheadThread.join();
+}
+
+void CMatchEngine::OpenCacheAhead() {
+    if (m_aheadThread.joinable()) m_aheadThread.join();
+    m_aheadCache.reset();
+    if (m_cacheFolder.empty()) return;
+    m_aheadCache = std::make_unique<SignatureCache>(m_cacheFolder);
+    m_aheadFolder = m_cacheFolder;
+    m_aheadOpen = false;
+    try {
+        m_aheadThread = std::thread([this] { m_aheadOpen = m_aheadCache->Open(); });
+    } catch (const std::system_error&) {
+        m_aheadCache.reset();  // opened by the run as without it
+    }
+}
+
+// The cache OpenCacheAhead opened, when it is of this run's folder; else null.
+std::unique_ptr<SignatureCache> CMatchEngine::TakeCacheAhead() {
+    if (m_aheadThread.joinable()) m_aheadThread.join();
+    std::unique_ptr<SignatureCache> cache = std::move(m_aheadCache);
+    if (cache && m_aheadFolder != m_cacheFolder) cache.reset();
+    return cache;
+}
 
 int CMatchEngine::ThreadCount() const {
     if (m_threads > 0) return std::min(m_threads, kMaxThreads);
@@ -406,10 +431,12 @@ int CMatchEngine::RunComparison() {
                 key();
             }
         }
-        std::unique_ptr<SignatureCache> cache;
+        std::unique_ptr<SignatureCache> cache = TakeCacheAhead();
+        const bool openedAhead = cache != nullptr;
+        if (cache && m_inputFiles.empty()) cache.reset();
         if (!m_cacheFolder.empty() && !m_inputFiles.empty()) {
-            cache = std::make_unique<SignatureCache>(m_cacheFolder);
-            if (!cache->Open()) {
+            if (!cache) cache = std::make_unique<SignatureCache>(m_cacheFolder);
+            if (!(openedAhead ? m_aheadOpen : cache->Open())) {
                 m_cacheWarning = cache->Warning();
                 m_cacheRebuilt = cache->Rebuilt();
                 cache.reset();

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/PairKernel.h"
@@ -136,6 +138,10 @@ public:
     // The thread procedure: 1 after a finished run, 0 after a cancelled or
     // failed one (m_failure tells them apart).
     int RunComparison();
+    // Starts opening the cache of m_cacheFolder on a thread of its own, for
+    // the next run, while the caller lists the files. Nothing when the folder
+    // is empty.
+    void OpenCacheAhead();
 
     // Signature row k (768 counters) of the current run.
     const std::uint32_t* SignatureRow(int k) const;
@@ -205,6 +211,12 @@ private:
     std::vector<std::int64_t> m_cacheSeen;
     // Per input file of the last run: a RunFileState.
     std::vector<std::uint8_t> m_fileStates;
+    // OpenCacheAhead: the cache being opened, whether it opened, its thread.
+    std::unique_ptr<SignatureCache> m_aheadCache;
+    std::string m_aheadFolder;
+    bool m_aheadOpen = false;
+    std::thread m_aheadThread;
+    std::unique_ptr<SignatureCache> TakeCacheAhead();
 };
 
 }  // namespace tessara

@@ -305,9 +305,12 @@ struct PairsConfig {
     int resultOnly = 1;
 };
 
+// With ahead, the cache of that folder is opened before the files are set.
 Pairs RunForPairs(const std::vector<std::string>& files, const std::string& cacheFolder, PairsConfig config,
-                  bool* fromCache = nullptr, std::string* warning = nullptr) {
+                  bool* fromCache = nullptr, std::string* warning = nullptr, const std::string& ahead = "") {
     CMatchEngine engine;
+    engine.m_cacheFolder = ahead;
+    engine.OpenCacheAhead();
     test::Recorder recorder;
     engine.m_hTarget = &recorder;
     engine.m_inputFiles = files;
@@ -488,6 +491,27 @@ TEST_F(CachedRun, ChangedFileOrOptionComputesTheResultAgain) {
     const Pairs first = RunForPairs(list, Folder(), {}, &fromCache);
     EXPECT_FALSE(fromCache);
     EXPECT_EQ(RunForPairs(list, Folder(), {}, &fromCache), first);
+    EXPECT_FALSE(fromCache);
+}
+
+// A cache opened ahead of the run serves it as one the run opens: a damaged
+// file is rebuilt with the run's warning; one of another folder is not used.
+TEST_F(CachedRun, CacheOpenedAheadOfTheRun) {
+    const Pairs expected = RunForPairs(files, "", {});
+    ::mkdir(Folder().c_str(), 0700);
+    test::WriteFile(DbFile(), std::vector<std::uint8_t>(9000, 0x33));
+    bool fromCache = true;
+    std::string warning;
+    EXPECT_EQ(RunForPairs(files, Folder(), {}, &fromCache, &warning, Folder()), expected);
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(warning, "the signature cache was damaged and has been rebuilt: " + DbFile());
+    EXPECT_EQ(RunForPairs(files, Folder(), {}, &fromCache, &warning, Folder()), expected);
+    EXPECT_TRUE(fromCache);
+    EXPECT_EQ(warning, "");
+    const std::string other = cacheDir.Path() + "/other";
+    EXPECT_EQ(RunForPairs(files, Folder(), {}, &fromCache, &warning, other), expected);
+    EXPECT_TRUE(fromCache);
+    EXPECT_EQ(RunForPairs(files, other, {}, &fromCache, &warning, Folder()), expected);
     EXPECT_FALSE(fromCache);
 }
 
