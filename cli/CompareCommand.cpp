@@ -280,6 +280,9 @@ int RunCompareCommand(int argc, char** argv) {
     CMatchEngine engine;
     std::string error;
     FileCollector collector;
+    // The cache is opened while the folders are walked.
+    engine.m_cacheFolder = CacheFolder(options.common);
+    engine.OpenCacheAhead();
     if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
         return Fail(kExitRunError, error);
     engine.m_singleSource = 0;

@@ -148,6 +148,9 @@ int FindGroups(int argc, char** argv, const std::string& help, bool trash, Group
     CMatchEngine& engine = found.engine;
     FileCollector collector;
     std::string error;
+    // The cache is opened while the folders are walked.
+    engine.m_cacheFolder = CacheFolder(common);
+    engine.OpenCacheAhead();
     if (!CollectFolders(folders, common, collector, engine.m_inputFiles, error, &ends)) return Fail(kExitRunError, error);
     const std::size_t referenceFiles = options.references.empty() ? 0 : ends[options.references.size() - 1];
     const std::unordered_set<std::string> referencePaths(engine.m_inputFiles.begin(),
