@@ -317,9 +317,8 @@ int RunCompareCommand(int argc, char** argv) {
         text.clear();
         for (std::size_t k = r * kRunLength; k < std::min(sources.size(), (r + 1) * kRunLength); ++k) {
             const int i = sources[k]->index;
-            for (const CCandidate& c : verify ? engine.VerifiedCandidates(i, options.threshold)
-                                              : engine.Candidates(i, options.threshold))
-                out.Record(text, i, c.index, c.rate);
+            out.Records(text, i,
+                        verify ? engine.VerifiedCandidates(i, options.threshold) : engine.Candidates(i, options.threshold));
         }
     };
     auto format = [&] {

@@ -185,30 +185,6 @@ void PairOutput::Names(const std::vector<std::string>& names) {
     }
 }
 
-void PairOutput::Record(std::string& text, int source, int candidate, int rate) const {
-    char number[16];
-    const auto end = std::to_chars(number, number + sizeof number, rate).ptr;
-    const auto s = static_cast<std::size_t>(source), c = static_cast<std::size_t>(candidate);
-    if (m_format == OutputFormat::Tsv) {
-        const char separator = m_nul ? '\0' : '\t';
-        text += m_fields[s];
-        text += separator;
-        text += m_fields[c];
-        text += separator;
-        text.append(number, end);
-        text += m_nul ? '\0' : '\n';
-    } else {
-        if (!text.empty()) text += ",\n";
-        text += "  {";
-        text += m_sourceMembers[s];
-        text += ", ";
-        text += m_candidateMembers[c];
-        text += ", \"rate\": ";
-        text.append(number, end);
-        text += "}";
-    }
-}
-
 void PairOutput::Append(const std::string& records) {
     if (records.empty()) return;
     if (m_format == OutputFormat::Json) m_buffer += m_first ? "\n" : ",\n";

@@ -3,7 +3,9 @@
 // NUL-terminated fields, and checked writes to stdout.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,12 @@ public:
     // JSON object after a ",\n" when text already holds one.
     void Record(std::string& text, const std::string* source, const std::string& candidate, int rate) const;
     // Names formats the fields of names once, for records by their numbers:
-    // the same bytes as Record with the names themselves.
+    // the same bytes as Record with the names themselves. Records adds those
+    // of a source's candidates (each with index and rate), made at once into
+    // room reserved for all of them.
     void Names(const std::vector<std::string>& names);
-    void Record(std::string& text, int source, int candidate, int rate) const;
+    template <typename List>
+    void Records(std::string& text, int source, const List& candidates) const;
     // Writes records made by Record.
     void Append(const std::string& records);
     void Pair(const std::string* source, const std::string& candidate, int rate);
@@ -90,5 +95,47 @@ private:
     std::vector<std::string> m_fields, m_sourceMembers, m_candidateMembers;
     bool m_first = true;
 };
+
+template <typename List>
+void PairOutput::Records(std::string& text, int source, const List& candidates) const {
+    if (candidates.empty()) return;
+    const bool json = m_format == OutputFormat::Json;
+    const std::string& from = json ? m_sourceMembers[static_cast<std::size_t>(source)] : m_fields[static_cast<std::size_t>(source)];
+    const std::vector<std::string>& to = json ? m_candidateMembers : m_fields;
+    // Per record at most: separators and framing (24 bytes), the rate (5 digits).
+    std::size_t room = 0;
+    for (const auto& c : candidates) room += from.size() + to[static_cast<std::size_t>(c.index)].size() + 29;
+    const std::size_t start = text.size();
+    bool first = start == 0;
+    text.resize(start + room);
+    char* p = text.data() + start;
+    auto put = [&p](const char* data, std::size_t n) {
+        std::memcpy(p, data, n);
+        p += n;
+    };
+    const char separator = m_nul ? '\0' : '\t';
+    for (const auto& c : candidates) {
+        const std::string& name = to[static_cast<std::size_t>(c.index)];
+        if (json) {
+            if (!first) put(",\n", 2);
+            put("  {", 3);
+            put(from.data(), from.size());
+            put(", ", 2);
+            put(name.data(), name.size());
+            put(", \"rate\": ", 10);
+            p = std::to_chars(p, p + 16, c.rate).ptr;
+            *p++ = '}';
+        } else {
+            put(from.data(), from.size());
+            *p++ = separator;
+            put(name.data(), name.size());
+            *p++ = separator;
+            p = std::to_chars(p, p + 16, c.rate).ptr;
+            *p++ = m_nul ? '\0' : '\n';
+        }
+        first = false;
+    }
+    text.resize(static_cast<std::size_t>(p - text.data()));
+}
 
 }  // namespace tessara::cli
