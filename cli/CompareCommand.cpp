@@ -282,6 +282,7 @@ int RunCompareCommand(int argc, char** argv) {
     FileCollector collector;
     // The cache is opened while the folders are walked.
     engine.m_cacheFolder = CacheFolder(options.common);
+    engine.m_threads = options.common.jobs;
     engine.OpenCacheAhead();
     if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
         return Fail(kExitRunError, error);

@@ -150,6 +150,7 @@ int FindGroups(int argc, char** argv, const std::string& help, bool trash, Group
     std::string error;
     // The cache is opened while the folders are walked.
     engine.m_cacheFolder = CacheFolder(common);
+    engine.m_threads = common.jobs;
     engine.OpenCacheAhead();
     if (!CollectFolders(folders, common, collector, engine.m_inputFiles, error, &ends)) return Fail(kExitRunError, error);
     const std::size_t referenceFiles = options.references.empty() ? 0 : ends[options.references.size() - 1];

@@ -276,6 +276,11 @@ private:
     std::atomic<bool> m_outOfMemory{false};
 };
 
+struct CMatchEngine::AheadResult {
+    std::string key;
+    RunResult result;
+};
+
 CMatchEngine::CMatchEngine() = default;
 
 CMatchEngine::~CMatchEngine() {
@@ -285,12 +290,25 @@ CMatchEngine::~CMatchEngine() {
 void CMatchEngine::OpenCacheAhead() {
     if (m_aheadThread.joinable()) m_aheadThread.join();
     m_aheadCache.reset();
+    m_aheadResult.reset();
     if (m_cacheFolder.empty()) return;
     m_aheadCache = std::make_unique<SignatureCache>(m_cacheFolder);
     m_aheadFolder = m_cacheFolder;
     m_aheadOpen = false;
+    const int threads = ThreadCount();
     try {
-        m_aheadThread = std::thread([this] { m_aheadOpen = m_aheadCache->Open(); });
+        m_aheadThread = std::thread([this, threads] {
+            m_aheadOpen = m_aheadCache->Open();
+            try {
+                auto ahead = std::make_unique<AheadResult>();
+                std::string data;
+                if (m_aheadOpen && m_aheadCache->LatestResult(ahead->key, data) &&
+                    DecodeRunResult(data, ahead->result, threads))
+                    m_aheadResult = std::move(ahead);
+            } catch (const std::bad_alloc&) {
+                // Found by the run, if it fits then.
+            }
+        });
     } catch (const std::system_error&) {
         m_aheadCache.reset();  // opened by the run as without it
     }
@@ -300,7 +318,10 @@ void CMatchEngine::OpenCacheAhead() {
 std::unique_ptr<SignatureCache> CMatchEngine::TakeCacheAhead() {
     if (m_aheadThread.joinable()) m_aheadThread.join();
     std::unique_ptr<SignatureCache> cache = std::move(m_aheadCache);
-    if (cache && m_aheadFolder != m_cacheFolder) cache.reset();
+    if (cache && m_aheadFolder != m_cacheFolder) {
+        cache.reset();
+        m_aheadResult.reset();
+    }
     return cache;
 }
 
@@ -443,7 +464,16 @@ int CMatchEngine::RunComparison() {
             }
         }
         if (keying.thread.joinable()) keying.thread.join();
-        if (cache && stored.keyed) FindStoredResult(*cache, stored);
+        if (cache && stored.keyed) {
+            if (m_aheadResult && m_aheadResult->key == stored.key &&
+                m_aheadResult->result.states.size() == m_inputFiles.size()) {
+                stored.found = true;
+                stored.result = std::move(m_aheadResult->result);
+            } else {
+                FindStoredResult(*cache, stored);
+            }
+        }
+        m_aheadResult.reset();
         const int keep = std::clamp(m_requestedKeepThreshold, 0, 100);
         if (stored.found && m_resultOnly == 1 && !MakesThumbnails() && keep > 0 && stored.result.keptThreshold == keep) {
             m_cacheWarning = cache->Warning();

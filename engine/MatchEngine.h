@@ -139,8 +139,9 @@ public:
     // failed one (m_failure tells them apart).
     int RunComparison();
     // Starts opening the cache of m_cacheFolder on a thread of its own, for
-    // the next run, while the caller lists the files. Nothing when the folder
-    // is empty.
+    // the next run, while the caller lists the files, and reading the most
+    // recent stored result, which the run takes when its key is the run's
+    // (m_threads threads read it). Nothing when the folder is empty.
     void OpenCacheAhead();
 
     // Signature row k (768 counters) of the current run.
@@ -216,6 +217,8 @@ private:
     std::string m_aheadFolder;
     bool m_aheadOpen = false;
     std::thread m_aheadThread;
+    struct AheadResult;
+    std::unique_ptr<AheadResult> m_aheadResult;  // the most recent stored result, when one was read
     std::unique_ptr<SignatureCache> TakeCacheAhead();
 };
 

@@ -616,6 +616,32 @@ bool SignatureCache::FindResult(const std::string& key, std::string& data) {
     return true;
 }
 
+bool SignatureCache::LatestResult(std::string& key, std::string& data) {
+    key.clear();
+    data.clear();
+    if (!m_open || m_damaged.load() || !HasResultTable()) return false;
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT key, data, checksum FROM result ORDER BY used DESC LIMIT 1", -1, &s,
+                                nullptr);
+    if (rc != SQLITE_OK) {
+        NoteError(rc);
+        return false;
+    }
+    bool found = false;
+    if ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        key = ColumnBlob(s, 0);
+        data = ColumnBlob(s, 1);
+        found = sqlite3_column_int64(s, 2) == ResultChecksum(key, data);
+        // The file's bytes changed under SQLite: rebuilt at the end of the run.
+        if (!found) m_damaged.store(true);
+    } else if (rc != SQLITE_DONE) {
+        NoteError(rc);
+    }
+    sqlite3_finalize(s);
+    if (!found) key.clear(), data.clear();
+    return found;
+}
+
 bool SignatureCache::StoreResult(const std::string& key, const std::string& data) {
     if (!m_open || m_damaged.load() || data.size() > m_maxResultBytes) return false;
     if (Exec(m_db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;  // busy: another run stores its own

@@ -123,6 +123,9 @@ public:
     // m_keepResults most recently stored or found; a result larger than
     // m_maxResultBytes is not stored. False when it could not be written.
     bool StoreResult(const std::string& key, const std::string& data);
+    // The most recently stored or found result with its key, its checksum
+    // holding; false when there is none.
+    bool LatestResult(std::string& key, std::string& data);
     int m_keepResults = 4;
     std::size_t m_maxResultBytes = std::size_t{64} << 20;
     // Results in the file (tests, benchmarks); -1 when they cannot be read.

@@ -112,6 +112,21 @@ protected:
     std::vector<std::string> files;
 };
 
+// The same files and copies of the first two pictures, so that some pairs
+// reach the thresholds.
+class CachedPairsRun : public CachedRun {
+protected:
+    void SetUp() override {
+        CachedRun::SetUp();
+        for (int k = 0; k < 2; ++k) {
+            const std::string path = images.File("copy" + std::to_string(k) + ".jpg");
+            test::WriteFile(path, test::ReadFile(files[static_cast<std::size_t>(k)]));
+            SetOldMtime(path);
+            files.push_back(path);
+        }
+    }
+};
+
 TEST(SignatureEncoding, RoundTripsAndRejectsDamagedBytes) {
     std::vector<std::vector<std::uint32_t>> rows(4, std::vector<std::uint32_t>(kSignatureCounters, 0));
     for (int i = 0; i < kSignatureCounters; ++i) {
@@ -391,7 +406,7 @@ TEST(RunResultEncoding, RoundTripsAndRejectsDamagedBytes) {
 // The comparison phase is stored with the signatures: a run whose files,
 // kind and threshold are unchanged takes it, and hands over exactly what a
 // run without the cache does, whatever state the file is in.
-TEST_F(CachedRun, StoredResultGivesTheSameRun) {
+TEST_F(CachedPairsRun, StoredResultGivesTheSameRun) {
     const std::vector<std::pair<const char*, std::function<void()>>> states = {
         {"missing", [&] {
              for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
@@ -418,7 +433,7 @@ TEST_F(CachedRun, StoredResultGivesTheSameRun) {
     };
     for (const PairsConfig config : {PairsConfig{60, 0, 1}, PairsConfig{60, 1, 0}, PairsConfig{0, 0, 0}}) {
         const Pairs expected = RunForPairs(files, "", config);
-        ASSERT_EQ(expected.names.size(), 6u);
+        ASSERT_EQ(expected.names.size(), 8u);
         for (const auto& [name, damage] : states) {
             SCOPED_TRACE(std::string(name) + ", threshold " + std::to_string(config.threshold));
             damage();
@@ -441,7 +456,7 @@ TEST_F(CachedRun, StoredResultGivesTheSameRun) {
 
 // Any change of a file, of the list or of an option means the comparison
 // phase is computed again; a file changed just now leaves no result.
-TEST_F(CachedRun, ChangedFileOrOptionComputesTheResultAgain) {
+TEST_F(CachedPairsRun, ChangedFileOrOptionComputesTheResultAgain) {
     const std::vector<std::pair<const char*, std::function<void(std::vector<std::string>&, PairsConfig&)>>> changes = {
         {"rewritten in place, old time stamp",
          [&](std::vector<std::string>&, PairsConfig&) {
@@ -496,7 +511,7 @@ TEST_F(CachedRun, ChangedFileOrOptionComputesTheResultAgain) {
 
 // A cache opened ahead of the run serves it as one the run opens: a damaged
 // file is rebuilt with the run's warning; one of another folder is not used.
-TEST_F(CachedRun, CacheOpenedAheadOfTheRun) {
+TEST_F(CachedPairsRun, CacheOpenedAheadOfTheRun) {
     const Pairs expected = RunForPairs(files, "", {});
     ::mkdir(Folder().c_str(), 0700);
     test::WriteFile(DbFile(), std::vector<std::uint8_t>(9000, 0x33));
@@ -508,10 +523,19 @@ TEST_F(CachedRun, CacheOpenedAheadOfTheRun) {
     EXPECT_EQ(RunForPairs(files, Folder(), {}, &fromCache, &warning, Folder()), expected);
     EXPECT_TRUE(fromCache);
     EXPECT_EQ(warning, "");
-    const std::string other = cacheDir.Path() + "/other";
-    EXPECT_EQ(RunForPairs(files, Folder(), {}, &fromCache, &warning, other), expected);
+    // The most recent result is that of another list of as many files: this run takes its own.
+    std::vector<std::string> swapped = files;
+    std::swap(swapped[1], swapped[2]);
+    const Pairs other = RunForPairs(swapped, "", {});
+    ASSERT_NE(other, expected);
+    EXPECT_EQ(RunForPairs(swapped, Folder(), {}, &fromCache, &warning, Folder()), other);
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(RunForPairs(files, Folder(), {}, &fromCache, &warning, Folder()), expected);
     EXPECT_TRUE(fromCache);
-    EXPECT_EQ(RunForPairs(files, other, {}, &fromCache, &warning, Folder()), expected);
+    const std::string elsewhere = cacheDir.Path() + "/other";
+    EXPECT_EQ(RunForPairs(files, Folder(), {}, &fromCache, &warning, elsewhere), expected);
+    EXPECT_TRUE(fromCache);
+    EXPECT_EQ(RunForPairs(files, elsewhere, {}, &fromCache, &warning, Folder()), expected);
     EXPECT_FALSE(fromCache);
 }
 
