@@ -284,7 +284,8 @@ int RunCompareCommand(int argc, char** argv) {
     engine.m_cacheFolder = CacheFolder(options.common);
     engine.m_threads = options.common.jobs;
     engine.OpenCacheAhead();
-    if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error))
+    if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error, nullptr,
+                        &engine.m_inputStats))
         return Fail(kExitRunError, error);
     engine.m_singleSource = 0;
     engine.m_requestedKeepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase

@@ -152,7 +152,8 @@ int FindGroups(int argc, char** argv, const std::string& help, bool trash, Group
     engine.m_cacheFolder = CacheFolder(common);
     engine.m_threads = common.jobs;
     engine.OpenCacheAhead();
-    if (!CollectFolders(folders, common, collector, engine.m_inputFiles, error, &ends)) return Fail(kExitRunError, error);
+    if (!CollectFolders(folders, common, collector, engine.m_inputFiles, error, &ends, &engine.m_inputStats))
+        return Fail(kExitRunError, error);
     const std::size_t referenceFiles = options.references.empty() ? 0 : ends[options.references.size() - 1];
     const std::unordered_set<std::string> referencePaths(engine.m_inputFiles.begin(),
                                                          engine.m_inputFiles.begin() + static_cast<long>(referenceFiles));

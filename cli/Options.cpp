@@ -228,7 +228,8 @@ WalkOptions WalkOptionsOf(const CommonOptions& options) {
 }
 
 bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
-                    std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends) {
+                    std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends,
+                    std::vector<struct stat>* stats) {
     const WalkOptions walk = WalkOptionsOf(options);
     for (const std::string& folder : folders) {
         struct stat st {};
@@ -239,9 +240,12 @@ bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions
             return false;
         }
         if (S_ISREG(st.st_mode)) {
-            if (collector.Claim(folder)) files.push_back(folder);
+            if (collector.Claim(folder)) {
+                files.push_back(folder);
+                if (stats) stats->push_back(st);
+            }
         } else if (S_ISDIR(st.st_mode)) {
-            collector.AddFolder(files, folder, walk);
+            collector.AddFolder(files, folder, walk, stats);
         } else {
             error = "not a folder: " + folder;
             return false;

@@ -555,7 +555,7 @@ void CMatchEngine::MakeStoredKey(StoredRun& stored) {
     stored.parts = {m_shapeFeatures == 1 ? 1 : 0, PluginSetFingerprint(*tool), std::clamp(m_requestedKeepThreshold, 0, 100)};
     stored.settledBefore = NowNs() - kSettledNs;
     stored.keyed = MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, ThreadCount(), stored.key, stored.stats,
-                              stored.settled);
+                              stored.settled, &m_inputStats);
 }
 
 void CMatchEngine::FindStoredResult(SignatureCache& cache, StoredRun& stored) {

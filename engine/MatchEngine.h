@@ -3,6 +3,8 @@
 // the results it leaves for the lists.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -88,6 +90,10 @@ public:
     // 0: normal runs make no thumbnails either, for a front end that shows none.
     int m_normalThumbnails = 1;
     std::vector<std::string> m_inputFiles;
+    // Optional: each input file's stat as the starter took it (listing the
+    // files), in the same order; a normal run's key for the cache is then
+    // made from these rather than by looking at every file again.
+    std::vector<struct stat> m_inputStats;
     // Threads for decoding and comparing: 0 = one per core; at most
     // kMaxThreads, and fewer when the system refuses to start more.
     int m_threads = 0;

@@ -73,10 +73,11 @@ constexpr std::uint64_t kMaxRate = 10000;
 }  // namespace
 
 bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore, int threads,
-                std::string& key, std::vector<RunFileStat>& stats, bool& settled) {
+                std::string& key, std::vector<RunFileStat>& stats, bool& settled, const std::vector<struct stat>* given) {
     key.clear();
     stats.assign(files.size(), {});
     settled = true;
+    if (given && given->size() != files.size()) given = nullptr;
     // Each file's stat, in blocks handed out to the threads.
     constexpr std::size_t kBlock = 256;
     std::atomic<std::size_t> next{0};
@@ -86,7 +87,9 @@ bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts,
             for (std::size_t k = b; k < std::min(files.size(), b + kBlock); ++k) {
                 struct stat st {};
                 RunFileStat& s = stats[k];
-                if (::stat(files[k].c_str(), &st) != 0) {
+                if (given) {
+                    st = (*given)[k];
+                } else if (::stat(files[k].c_str(), &st) != 0) {
                     if (errno != ENOENT) usable.store(false);
                     continue;
                 }

@@ -8,6 +8,8 @@
 // Any difference means the phase is computed again.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,9 +46,11 @@ struct RunKeyParts {
 // same time stamp: its result is not to be stored. (The change time is in the
 // key: a file given an old modification time after a write, or another mode,
 // has another key.)
-// The files are looked at on up to threads threads.
+// The files are looked at on up to threads threads, unless given holds the
+// stat of each.
 bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore, int threads,
-                std::string& key, std::vector<RunFileStat>& stats, bool& settled);
+                std::string& key, std::vector<RunFileStat>& stats, bool& settled,
+                const std::vector<struct stat>* given = nullptr);
 
 // Per input file: not opened, opened but not decoded, decoded.
 enum RunFileState : std::uint8_t { kFileNotOpened = 0, kFileNotDecoded = 1, kFileDecoded = 2 };

@@ -62,6 +62,7 @@ struct Entry {
     Kind kind;
     std::string text;  // a file's full path, a folder's name
     FileId id;         // files only
+    struct stat st {};  // files only
 };
 
 // One folder on the way down.
@@ -77,9 +78,9 @@ struct Frame {
 
 class Walker {
 public:
-    Walker(std::vector<std::string>& list, const WalkOptions& options, FileIdSet& taken, FileIdSet& reported,
-           WalkReport& report)
-        : m_list(list), m_options(options), m_taken(taken), m_reported(reported), m_report(report) {}
+    Walker(std::vector<std::string>& list, std::vector<struct stat>* stats, const WalkOptions& options, FileIdSet& taken,
+           FileIdSet& reported, WalkReport& report)
+        : m_list(list), m_stats(stats), m_options(options), m_taken(taken), m_reported(reported), m_report(report) {}
 
     ~Walker() {
         for (Frame& f : m_stack)
@@ -110,8 +111,10 @@ public:
             Entry& e = top.entries[top.next++];
             if (e.kind == Entry::Folder)
                 OpenChild(std::move(e.text));
-            else if (m_taken.insert(e.id).second)
+            else if (m_taken.insert(e.id).second) {
                 m_list.push_back(std::move(e.text));
+                if (m_stats) m_stats->push_back(e.st);
+            }
         }
     }
 
@@ -230,12 +233,12 @@ private:
         for (Item& item : items) {
             const struct stat& st = item.st;
             if (item.folder) {
-                frame.entries.push_back({Entry::Folder, std::move(item.name), {}});
+                frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
             } else if (item.known && S_ISDIR(st.st_mode)) {
-                if (recurse) frame.entries.push_back({Entry::Folder, std::move(item.name), {}});
+                if (recurse) frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
             } else if (!item.taken) {
             } else if (item.known && S_ISREG(st.st_mode)) {
-                frame.entries.push_back({Entry::File, std::move(item.path), IdOf(st)});
+                frame.entries.push_back({Entry::File, std::move(item.path), IdOf(st), st});
             } else if (item.known) {
                 Note(m_report.skippedEntries, IdOf(st), std::move(item.path));
             } else {
@@ -294,6 +297,7 @@ private:
     }
 
     std::vector<std::string>& m_list;
+    std::vector<struct stat>* m_stats;
     const WalkOptions& m_options;
     FileIdSet& m_taken;
     FileIdSet& m_reported;
@@ -324,10 +328,11 @@ bool IsExcluded(const std::vector<std::string>& globs, const std::string& path) 
     return false;
 }
 
-int FileCollector::AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options) {
+int FileCollector::AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options,
+                             std::vector<struct stat>* stats) {
     if (options.filter.mode < FilterByExtension || options.filter.mode > FilterExcludeExtension) return 0;
     const std::size_t before = list.size();
-    Walker(list, options, m_taken, m_reported, m_report).Run(folder);
+    Walker(list, stats, options, m_taken, m_reported, m_report).Run(folder);
     return static_cast<int>(list.size() - before);
 }
 

@@ -3,9 +3,11 @@
 // each file once.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -89,7 +91,9 @@ struct WalkReport {
 class FileCollector {
 public:
     // Appends the files of folder not taken yet; returns how many it appended.
-    int AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options);
+    // With stats, each file's stat (as the walk took it) is appended to it too.
+    int AddFolder(std::vector<std::string>& list, const std::string& folder, const WalkOptions& options,
+                  std::vector<struct stat>* stats = nullptr);
     // Takes the file at path without listing it; false when that file was
     // taken already. A path that cannot be examined is taken (true).
     bool Claim(const std::string& path);
