@@ -15,6 +15,7 @@
 #include <jerror.h>
 
 #include "imageio/ImageTool.h"
+#include "imageio/JpegCoefficients.h"
 #include "imageio/JpegError.h"
 
 namespace tessara {
@@ -166,10 +167,10 @@ bool FullPrecision(const jpeg_decompress_struct& cinfo) {
 
 inline std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
-}  // namespace
-
-// Decodes row by row into the sink. Every failure path ends here with 0.
-int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limits) {
+// Decodes row by row into the sink, or hands the coefficients to the
+// coefficient sink when there is one that accepts the picture. Every failure
+// path ends here with 0; -1 when the coefficient sink gave the picture back.
+int DecodeStream(std::FILE* file, JpegRowSink& sink, JpegCoefficientSink* coefficients, const DecodeLimits& limits) {
     if (limits.Cancelled()) return 0;
     const std::uint64_t fileBytes = BytesLeft(file);
 
@@ -232,14 +233,32 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limit
                                                                         : kArithmeticBlocksPerByte;
         accepted = blocks <= (data + 1) * perByte;
     }
-    const std::uint64_t libraryBytes = (jpeg_has_multiple_scans(&cinfo) ? coefficientBytes : 0) +
-                                       static_cast<std::uint64_t>(w) * 4 * DCTSIZE * 4 * 4 + kJpegOverhead;
+    const bool fromCoefficients = accepted && coefficients && coefficients->Accepts(cinfo);
+    const std::uint64_t libraryBytes =
+        fromCoefficients ? coefficientBytes + kJpegOverhead
+                         : (jpeg_has_multiple_scans(&cinfo) ? coefficientBytes : 0) +
+                               static_cast<std::uint64_t>(w) * 4 * DCTSIZE * 4 * 4 + kJpegOverhead;
     accepted = accepted && reservation.Take(limits, libraryBytes + sink.Bytes(static_cast<int>(w), static_cast<int>(h)));
     if (!accepted || !sink.Begin(static_cast<int>(w), static_cast<int>(h))) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
     cinfo.mem->max_memory_to_use = static_cast<long>(libraryBytes);
+    if (fromCoefficients) {
+        jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+        // An unfinished progression is smoothed by the full decode: given back.
+        const bool fullPrecision = FullPrecision(cinfo);
+        const bool whole = !source.sawEnd || CompleteWithoutEndMarker(cinfo, progress.componentsSeen, fullPrecision);
+        int result = whole ? 1 : 0;
+        try {
+            if (whole && !(fullPrecision && coefficients->Take(cinfo, arrays))) result = -1;
+        } catch (...) {
+            jpeg_destroy_decompress(&cinfo);
+            throw;
+        }
+        jpeg_destroy_decompress(&cinfo);
+        return result;
+    }
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     rowBuffer = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(w) * (cmyk ? 4 : 3)));
     if (!rowBuffer) FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo));
@@ -278,6 +297,21 @@ int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limit
     jpeg_destroy_decompress(&cinfo);
     std::free(rowBuffer);
     return whole ? 1 : 0;
+}
+
+}  // namespace
+
+int DecodeJpegRows(std::FILE* file, JpegRowSink& sink, const DecodeLimits& limits) {
+    return DecodeStream(file, sink, nullptr, limits);
+}
+
+int DecodeJpegSampled(std::FILE* file, JpegRowSink& rows, JpegCoefficientSink& coefficients,
+                      const DecodeLimits& limits) {
+    const long start = std::ftell(file);
+    const int result = DecodeStream(file, rows, &coefficients, limits);
+    if (result >= 0) return result;
+    if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) return 0;
+    return DecodeStream(file, rows, nullptr, limits);
 }
 
 bool ReadJpegPictureSize(const std::string& path, long long& width, long long& height) {

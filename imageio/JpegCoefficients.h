@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// A JPEG taken from its quantised coefficients instead of its rows: the
+// decoder reads every block (the entropy decoding that no exact decode can
+// skip) and hands the coefficient arrays to a sink that reconstructs only the
+// pixels it needs.
+#pragma once
+
+#include <cstdio>
+
+#include "imageio/ImageTool.h"
+
+struct jpeg_decompress_struct;
+struct jvirt_barray_control;
+
+namespace tessara {
+
+class JpegCoefficientSink {
+public:
+    virtual ~JpegCoefficientSink() = default;
+    // Whether the sink reproduces this picture (its header has been read).
+    virtual bool Accepts(const jpeg_decompress_struct& cinfo) = 0;
+    // Every block of a whole picture; false when its pixels cannot be
+    // reproduced after all, and the picture is decoded in full instead.
+    virtual bool Take(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays) = 0;
+};
+
+// DecodeJpegRows, except that a picture the coefficient sink accepts is given
+// to it and never to the row sink's Row (Begin is called either way). The
+// same result, limits and budget; the coefficient arrays are taken from the
+// budget. A picture given back is decoded again from the stream's starting
+// position (the stream must be seekable for that; otherwise 0).
+int DecodeJpegSampled(std::FILE* file, JpegRowSink& rows, JpegCoefficientSink& coefficients,
+                      const DecodeLimits& limits = {});
+
+}  // namespace tessara
