@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Rebuilds chosen pixels of a JPEG from its quantised coefficients, equal to
+// what libjpeg-turbo's accurate defaults give for the whole picture: the
+// integer IDCT with its range limiting, fancy (triangle) upsampling with its
+// edge rules, and the YCbCr tables of its colour conversion, to blue-green-red.
+// Only the samples those pixels read are reconstructed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct jpeg_decompress_struct;
+struct jvirt_barray_control;
+
+namespace tessara {
+
+// The pixels (cols[j], rows[i]) of the picture, written as BGR at
+// dst + i * stride + 3 * j. Rows and columns are non-decreasing.
+struct SampleGrid {
+    const int* rows = nullptr;
+    int rowCount = 0;
+    const int* cols = nullptr;
+    int colCount = 0;
+    std::uint8_t* dst = nullptr;
+    std::size_t stride = 0;
+};
+
+// Whether the layout of a picture whose header was read is one rebuilt here:
+// 8-bit greyscale, YCbCr or RGB, integral sampling factors.
+bool SampledLayoutSupported(const jpeg_decompress_struct& cinfo);
+
+// Fills the grids from the coefficient arrays of a whole picture. False when
+// a block needed holds values for which the library's vector IDCT may differ
+// from its plain code (far outside what an encoder produces); nothing is then
+// promised of the grids. scratch is reused from call to call.
+bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const SampleGrid* grids,
+                        int gridCount, std::vector<std::uint8_t>& scratch);
+
+}  // namespace tessara
