@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/SampledReconstruct.h"
 #include "imageio/Thumbnail.h"
 
 namespace tessara {
@@ -11,33 +12,43 @@ SampledJpegDecoder::SampledJpegDecoder() { m_cell.Allocate(kThumbSize, kThumbSiz
 
 int SampledJpegDecoder::Decode(const std::string& path, PixelImage& work, bool withThumbnail,
                                const DecodeLimits& limits) {
-    m_work = &work;
-    m_withThumbnail = withThumbnail;
-    return DecodeJpegRows(path, *this, limits);
+    std::vector<char> buffer(kJpegStreamBuffer);
+    CInputFile file(path, buffer);
+    return file.Stream() ? Decode(file.Stream(), work, withThumbnail, limits) : 0;
 }
 
 int SampledJpegDecoder::Decode(std::FILE* file, PixelImage& work, bool withThumbnail, const DecodeLimits& limits) {
     m_work = &work;
     m_withThumbnail = withThumbnail;
-    return DecodeJpegRows(file, *this, limits);
+    m_lastFromCoefficients = false;
+    return m_fromCoefficients ? DecodeJpegSampled(file, *this, *this, limits) : DecodeJpegRows(file, *this, limits);
 }
+
+namespace {
+
+// Source position k of n destination positions over a picture of size pixels.
+void NearestPositions(std::vector<int>& positions, int n, int size) {
+    positions.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    for (int k = 0; k < n; ++k)
+        positions[static_cast<std::size_t>(k)] = static_cast<int>(static_cast<long long>(k) * size / n);
+}
+
+}  // namespace
 
 bool SampledJpegDecoder::Begin(int width, int height) {
     m_width = width;
     m_height = height;
     m_nextWorkRow = 0;
     m_nextThumbRow = 0;
-    const int w = m_work->width;
-    m_workCols.resize(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) m_workCols[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * width / w);
+    NearestPositions(m_workCols, m_work->width, width);
+    NearestPositions(m_workRows, m_work->height, height);
     if (m_withThumbnail) {
         ThumbnailMargins(width, height, m_xoff, m_yoff);
         m_tw = 113 - 2 * m_xoff;
         m_th = 113 - 2 * m_yoff;
         DrawThumbnailFrame(m_cell);
-        m_thumbCols.resize(static_cast<std::size_t>(m_tw > 0 ? m_tw : 0));
-        for (int c = 0; c < m_tw; ++c)
-            m_thumbCols[static_cast<std::size_t>(c)] = static_cast<int>(static_cast<long long>(c) * width / m_tw);
+        NearestPositions(m_thumbCols, m_tw, width);
+        NearestPositions(m_thumbRows, m_th, height);
     }
     return true;
 }
@@ -46,18 +57,43 @@ void SampledJpegDecoder::Row(int y, const std::uint8_t* bgr) {
     PixelImage& work = *m_work;
     const int w = work.width, h = work.height;
     // Every destination row whose source row is y (several when the source is short).
-    while (m_nextWorkRow < h && static_cast<long long>(m_nextWorkRow) * m_height / h == y) {
+    while (m_nextWorkRow < h && m_workRows[static_cast<std::size_t>(m_nextWorkRow)] == y) {
         std::uint8_t* dst = work.data + static_cast<std::size_t>(m_nextWorkRow) * (w * 3 + work.pad);
         for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, bgr + 3 * m_workCols[static_cast<std::size_t>(x)], 3);
         ++m_nextWorkRow;
     }
     if (!m_withThumbnail) return;
-    while (m_nextThumbRow < m_th && static_cast<long long>(m_nextThumbRow) * m_height / m_th == y) {
+    while (m_nextThumbRow < m_th && m_thumbRows[static_cast<std::size_t>(m_nextThumbRow)] == y) {
         std::uint8_t* dst = m_cell.data + static_cast<std::size_t>(m_yoff + 1 + m_nextThumbRow) * (kThumbSize * 3) +
                             3 * (m_xoff + 1);
         for (int c = 0; c < m_tw; ++c) std::memcpy(dst + 3 * c, bgr + 3 * m_thumbCols[static_cast<std::size_t>(c)], 3);
         ++m_nextThumbRow;
     }
+}
+
+bool SampledJpegDecoder::Accepts(const jpeg_decompress_struct& cinfo) { return SampledLayoutSupported(cinfo); }
+
+bool SampledJpegDecoder::Take(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays) {
+    PixelImage& work = *m_work;
+    SampleGrid grids[2];
+    grids[0].rows = m_workRows.data();
+    grids[0].rowCount = work.height;
+    grids[0].cols = m_workCols.data();
+    grids[0].colCount = work.width;
+    grids[0].dst = work.data;
+    grids[0].stride = static_cast<std::size_t>(work.width) * 3 + static_cast<std::size_t>(work.pad);
+    int count = 1;
+    if (m_withThumbnail && m_tw > 0 && m_th > 0) {
+        grids[1].rows = m_thumbRows.data();
+        grids[1].rowCount = m_th;
+        grids[1].cols = m_thumbCols.data();
+        grids[1].colCount = m_tw;
+        grids[1].dst = m_cell.data + static_cast<std::size_t>(m_yoff + 1) * (kThumbSize * 3) + 3 * (m_xoff + 1);
+        grids[1].stride = kThumbSize * 3;
+        count = 2;
+    }
+    m_lastFromCoefficients = ReconstructSamples(cinfo, arrays, grids, count, m_scratch);
+    return m_lastFromCoefficients;
 }
 
 }  // namespace tessara

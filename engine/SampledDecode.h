@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Decodes a JPEG straight into the two small images a run keeps of it: the
-// 64x64 working image of its signature and its 116x116 thumbnail cell. Only
-// the sampled rows are looked at, so the whole picture is never held; the
+// 64x64 working image of its signature and its 116x116 thumbnail cell. The
 // pixels are those Resample and DrawThumbnail take from the full image.
+// Usual pictures are read as coefficients and only the sampled pixels are
+// reconstructed (SampledReconstruct.h); the others are decoded row by row and
+// only the sampled rows are looked at, so the whole picture is never held.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "imageio/ImageTool.h"
+#include "imageio/JpegCoefficients.h"
 
 namespace tessara {
 
-class SampledJpegDecoder : public JpegRowSink {
+class SampledJpegDecoder : public JpegRowSink, public JpegCoefficientSink {
 public:
     SampledJpegDecoder();
 
@@ -29,17 +32,27 @@ public:
     int ThumbXoff() const { return m_xoff; }
     int ThumbYoff() const { return m_yoff; }
 
+    // Off: every picture is decoded row by row (the reference for tests and benchmarks).
+    void SetFromCoefficients(bool on) { m_fromCoefficients = on; }
+    // Whether the last picture was rebuilt from its coefficients.
+    bool LastFromCoefficients() const { return m_lastFromCoefficients; }
+
     bool Begin(int width, int height) override;
     void Row(int y, const std::uint8_t* bgr) override;
+    bool Accepts(const jpeg_decompress_struct& cinfo) override;
+    bool Take(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays) override;
 
 private:
     PixelImage* m_work = nullptr;
     PixelImage m_cell;
     bool m_withThumbnail = false;
+    bool m_fromCoefficients = true;
+    bool m_lastFromCoefficients = false;
     int m_width = 0, m_height = 0;
     int m_xoff = 0, m_yoff = 0, m_tw = 0, m_th = 0;
     int m_nextWorkRow = 0, m_nextThumbRow = 0;
-    std::vector<int> m_workCols, m_thumbCols;
+    std::vector<int> m_workCols, m_thumbCols, m_workRows, m_thumbRows;
+    std::vector<std::uint8_t> m_scratch;
 };
 
 }  // namespace tessara
