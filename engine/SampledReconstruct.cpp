@@ -8,6 +8,10 @@
 
 #include <jpeglib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessara {
 namespace {
 
@@ -67,6 +71,14 @@ void Pass(const long long in[8], long long out[8]) {
 
 struct Tables {
     std::int32_t kmat[8][8];  // [output][input]
+#if defined(__SSE2__)
+    // The same, in pairs for multiply-adds: pass1Pairs[row][p] holds the
+    // weights of inputs 2p and 2p+1 (every weight fits in 16 bits);
+    // pass2Pairs[p][half] the weights of inputs 2p and 2p+1 for the outputs
+    // 4 * half to 4 * half + 3.
+    std::int32_t pass1Pairs[8][4];
+    __m128i pass2Pairs[4][2];
+#endif
     int crR[256], cbB[256];
     std::int32_t crG[256], cbG[256];
     Tables() {
@@ -76,6 +88,21 @@ struct Tables {
             Pass(in, out);
             for (int i = 0; i < 8; ++i) kmat[i][j] = static_cast<std::int32_t>(out[i]);
         }
+#if defined(__SSE2__)
+        auto half = [](std::int32_t v) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)); };
+        for (int i = 0; i < 8; ++i)
+            for (int p = 0; p < 4; ++p)
+                pass1Pairs[i][p] = static_cast<std::int32_t>(half(kmat[i][2 * p]) | (half(kmat[i][2 * p + 1]) << 16));
+        for (int p = 0; p < 4; ++p)
+            for (int h = 0; h < 2; ++h) {
+                alignas(16) std::int16_t v[8];
+                for (int c = 0; c < 4; ++c) {
+                    v[2 * c] = static_cast<std::int16_t>(kmat[4 * h + c][2 * p]);
+                    v[2 * c + 1] = static_cast<std::int16_t>(kmat[4 * h + c][2 * p + 1]);
+                }
+                pass2Pairs[p][h] = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+            }
+#endif
         constexpr int kScale = 16;
         constexpr long long kHalf = 1LL << (kScale - 1);
         auto fix = [](double v) { return static_cast<long long>(v * (1L << kScale) + 0.5); };
@@ -122,7 +149,10 @@ public:
     ComponentSampler(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array, const jpeg_component_info& comp,
                      const ComponentPlan& plan)
         : m_cinfo(cinfo), m_array(array), m_plan(plan) {
-        for (int k = 0; k < 64; ++k) m_quant[k] = static_cast<std::int16_t>(comp.quant_table->quantval[k]);
+        for (int k = 0; k < 64; ++k) {
+            m_quant16[k] = static_cast<std::int16_t>(comp.quant_table->quantval[k]);
+            m_quant[k] = m_quant16[k];
+        }
     }
 
     // Writes rowCount x colCount samples to out; false when a block is out of bounds.
@@ -228,50 +258,159 @@ private:
 
     // The samples of one block at unique rows [r0, r1) and columns [c0, c1).
     bool Block(const JCOEF* block, std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-        const Tables& t = TheTables();
-        const int nRows = static_cast<int>(r1 - r0);
-        std::int32_t w[8][8];
-        for (int i = 0; i < nRows; ++i)
-            for (int k = 0; k < 8; ++k) w[i][k] = 0;
-        int rowIn[8];
-        for (int i = 0; i < nRows; ++i) rowIn[i] = m_uRows[r0 + static_cast<std::size_t>(i)] & 7;
-        int peak = 0;
-        // First pass (columns), only at the rows read: coefficient row u adds
-        // kmat[row][u] times its dequantised values.
+        // The coefficient rows that hold a value, and the columns up to the last one that does.
+        unsigned rowsUsed = 0;
+        std::uint64_t any[2] = {0, 0};
         for (int u = 0; u < 8; ++u) {
-            const JCOEF* in = block + 8 * u;
             std::uint64_t bits[2];
-            std::memcpy(bits, in, sizeof bits);
+            std::memcpy(bits, block + 8 * u, sizeof bits);
             if ((bits[0] | bits[1]) == 0) continue;
-            std::int32_t d[8];
-            for (int k = 0; k < 8; ++k) {
-                d[k] = static_cast<std::int32_t>(in[k]) * m_quant[8 * u + k];
-                peak = std::max(peak, d[k] < 0 ? -d[k] : d[k]);
+            rowsUsed |= 1u << u;
+            any[0] |= bits[0];
+            any[1] |= bits[1];
+        }
+        const int width = any[1] ? 5 + (63 - __builtin_clzll(any[1])) / 16
+                                 : (any[0] ? 1 + (63 - __builtin_clzll(any[0])) / 16 : 1);
+        const std::size_t nc = m_uCols.size();
+        if (rowsUsed <= 1 && width == 1) {
+            // Only the DC value: the block is flat. The first pass gives four
+            // times the dequantised value, the second rounds it down by 32.
+            const std::int32_t d = static_cast<std::int32_t>(block[0]) * m_quant[0];
+            const std::int32_t w = 4 * d;
+            if (w > kMaxPass1 || w < -kMaxPass1) return false;
+            const int v = (w + 16) >> 5;
+            if (v < kMinPass2 || v > kMaxPass2) return false;
+            for (std::size_t r = r0; r < r1; ++r) std::memset(m_samples.data() + r * nc + c0, Clamp(v + 128), c1 - c0);
+            return true;
+        }
+#if defined(__SSE2__)
+        return BlockSse2(block, rowsUsed, width, r0, r1, c0, c1);
+#else
+        return BlockPlain(block, rowsUsed, width, r0, r1, c0, c1);
+#endif
+    }
+
+#if defined(__SSE2__)
+    bool BlockSse2(const JCOEF* block, unsigned rowsUsed, int width, std::size_t r0, std::size_t r1, std::size_t c0,
+                   std::size_t c1) {
+        const Tables& t = TheTables();
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i maxD = _mm_set1_epi32(kMaxDequantised), minD = _mm_set1_epi32(-kMaxDequantised);
+        __m128i bad = zero;
+        __m128i d[8];
+        for (int u = 0; u < 8; ++u) {
+            if (!(rowsUsed & (1u << u))) {
+                d[u] = zero;
+                continue;
             }
-            for (int i = 0; i < nRows; ++i) {
-                const std::int32_t m = t.kmat[rowIn[i]][u];
-                for (int k = 0; k < 8; ++k) w[i][k] += m * d[k];
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * u));
+            const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(m_quant16 + 8 * u));
+            const __m128i lo = _mm_mullo_epi16(c, q), hi = _mm_mulhi_epi16(c, q);
+            const __m128i p0 = _mm_unpacklo_epi16(lo, hi), p1 = _mm_unpackhi_epi16(lo, hi);
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(p0, maxD), _mm_cmplt_epi32(p0, minD)));
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(p1, maxD), _mm_cmplt_epi32(p1, minD)));
+            d[u] = lo;
+        }
+        // Coefficient rows 2p and 2p+1 side by side, for multiply-adds of both at once.
+        __m128i lowPair[4], highPair[4];
+        unsigned pairs = 0;
+        for (int p = 0; p < 4; ++p) {
+            if (!(rowsUsed & (3u << (2 * p)))) continue;
+            pairs |= 1u << p;
+            lowPair[p] = _mm_unpacklo_epi16(d[2 * p], d[2 * p + 1]);
+            highPair[p] = _mm_unpackhi_epi16(d[2 * p], d[2 * p + 1]);
+        }
+        const __m128i maxW = _mm_set1_epi32(kMaxPass1), minW = _mm_set1_epi32(-kMaxPass1);
+        const __m128i maxV = _mm_set1_epi32(kMaxPass2), minV = _mm_set1_epi32(kMinPass2);
+        const __m128i round1 = _mm_set1_epi32(1 << (kConstBits - kPass1Bits - 1));
+        const __m128i round2 = _mm_set1_epi32((1 << (kConstBits + kPass1Bits + 2)) + (128 << (kConstBits + kPass1Bits + 3)));
+        const int widthPairs = (width + 1) / 2;
+        const std::size_t nc = m_uCols.size();
+        for (std::size_t r = r0; r < r1; ++r) {
+            const int row = m_uRows[r] & 7;
+            __m128i a0 = round1, a1 = round1;
+            for (unsigned left = pairs; left; left &= left - 1) {
+                const int p = __builtin_ctz(left);
+                const __m128i m = _mm_set1_epi32(t.pass1Pairs[row][p]);
+                a0 = _mm_add_epi32(a0, _mm_madd_epi16(lowPair[p], m));
+                a1 = _mm_add_epi32(a1, _mm_madd_epi16(highPair[p], m));
+            }
+            a0 = _mm_srai_epi32(a0, kConstBits - kPass1Bits);
+            a1 = _mm_srai_epi32(a1, kConstBits - kPass1Bits);
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(a0, maxW), _mm_cmplt_epi32(a0, minW)));
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(a1, maxW), _mm_cmplt_epi32(a1, minW)));
+            const __m128i w = _mm_packs_epi32(a0, a1);
+            // Second pass: all eight columns of the row, centred on 128.
+            __m128i o0 = round2, o1 = round2;
+            for (int p = 0; p < widthPairs; ++p) {
+                const __m128i wp = BroadcastPair(w, p);
+                o0 = _mm_add_epi32(o0, _mm_madd_epi16(t.pass2Pairs[p][0], wp));
+                o1 = _mm_add_epi32(o1, _mm_madd_epi16(t.pass2Pairs[p][1], wp));
+            }
+            o0 = _mm_srai_epi32(o0, kConstBits + kPass1Bits + 3);
+            o1 = _mm_srai_epi32(o1, kConstBits + kPass1Bits + 3);
+            const __m128i c128 = _mm_set1_epi32(128);
+            const __m128i v0 = _mm_sub_epi32(o0, c128), v1 = _mm_sub_epi32(o1, c128);
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(v0, maxV), _mm_cmplt_epi32(v0, minV)));
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(v1, maxV), _mm_cmplt_epi32(v1, minV)));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(o0, o1), zero);
+            alignas(16) std::uint8_t px[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(px), bytes);
+            std::uint8_t* out = m_samples.data() + r * nc;
+            for (std::size_t c = c0; c < c1; ++c) out[c] = px[m_uCols[c] & 7];
+        }
+        return _mm_movemask_epi8(bad) == 0;
+    }
+
+    static __m128i BroadcastPair(__m128i w, int p) {
+        switch (p) {
+        case 0: return _mm_shuffle_epi32(w, 0x00);
+        case 1: return _mm_shuffle_epi32(w, 0x55);
+        case 2: return _mm_shuffle_epi32(w, 0xAA);
+        default: return _mm_shuffle_epi32(w, 0xFF);
+        }
+    }
+#endif
+
+    bool BlockPlain(const JCOEF* block, unsigned rowsUsed, int width, std::size_t r0, std::size_t r1, std::size_t c0,
+                    std::size_t c1) {
+        const Tables& t = TheTables();
+        // The dequantised coefficients of the rows that hold a value.
+        std::int32_t in[8][8];
+        int peak = 0;
+        for (unsigned used = rowsUsed; used; used &= used - 1) {
+            const int u = __builtin_ctz(used);
+            for (int k = 0; k < width; ++k) {
+                const std::int32_t d = static_cast<std::int32_t>(block[8 * u + k]) * m_quant[8 * u + k];
+                peak = std::max(peak, d < 0 ? -d : d);
+                in[u][k] = d;
             }
         }
         if (peak > kMaxDequantised) return false;
         constexpr int kShift1 = kConstBits - kPass1Bits;
-        for (int i = 0; i < nRows; ++i)
-            for (int k = 0; k < 8; ++k) {
-                const std::int32_t v = (w[i][k] + (1 << (kShift1 - 1))) >> kShift1;
-                if (v > kMaxPass1 || v < -kMaxPass1) return false;
-                w[i][k] = v;
-            }
-        // Second pass (rows), only at the columns read.
         constexpr int kShift2 = kConstBits + kPass1Bits + 3;
         const std::size_t nc = m_uCols.size();
-        for (std::size_t c = c0; c < c1; ++c) {
-            const std::int32_t* m = t.kmat[m_uCols[c] & 7];
-            for (int i = 0; i < nRows; ++i) {
+        for (std::size_t r = r0; r < r1; ++r) {
+            // First pass (columns) at this row: coefficient row u adds kmat[row][u] times its values.
+            const std::int32_t* m = t.kmat[m_uRows[r] & 7];
+            std::int32_t w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (unsigned used = rowsUsed; used; used &= used - 1) {
+                const int u = __builtin_ctz(used);
+                for (int k = 0; k < width; ++k) w[k] += m[u] * in[u][k];
+            }
+            for (int k = 0; k < width; ++k) {
+                w[k] = (w[k] + (1 << (kShift1 - 1))) >> kShift1;
+                if (w[k] > kMaxPass1 || w[k] < -kMaxPass1) return false;
+            }
+            // Second pass (rows), only at the columns read.
+            std::uint8_t* out = m_samples.data() + r * nc;
+            for (std::size_t c = c0; c < c1; ++c) {
+                const std::int32_t* mc = t.kmat[m_uCols[c] & 7];
                 std::int32_t acc = 1 << (kShift2 - 1);
-                for (int k = 0; k < 8; ++k) acc += m[k] * w[i][k];
+                for (int k = 0; k < width; ++k) acc += mc[k] * w[k];
                 const int v = acc >> kShift2;
                 if (v < kMinPass2 || v > kMaxPass2) return false;
-                m_samples[(r0 + static_cast<std::size_t>(i)) * nc + c] = Clamp(v + 128);
+                out[c] = Clamp(v + 128);
             }
         }
         return true;
@@ -281,6 +420,7 @@ private:
     jvirt_barray_ptr m_array;
     ComponentPlan m_plan;
     std::int32_t m_quant[64];
+    alignas(16) std::int16_t m_quant16[64];  // as the library's multiplier table holds them
     std::vector<Tap> m_rowTaps, m_colTaps;
     std::vector<int> m_uRows, m_uCols;
     std::vector<std::uint8_t> m_samples;
