@@ -7,8 +7,12 @@
 //            floor of any exact decode
 //   sampled  the run's sampled decode (64x64 working image), as compare uses it
 //   thumbs   the same with the thumbnail cell, as the window uses it
-//   check    sampled and thumbs against the row-by-row decode of the same
-//            pixels: prints each file that differs, and counts
+//   rows, rowthumbs  the same two decoding every picture row by row
+//   coefficients, coefthumbs  the same two rebuilding every picture that can
+//            be from its coefficients
+//   check    sampled and thumbs rebuilt from coefficients wherever they can be,
+//            against the row-by-row decode of the same pixels: prints each
+//            file that differs, and counts
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
@@ -61,7 +65,8 @@ long long DecodeFloor(const std::string& path, std::vector<char>& buffer) {
 int main(int argc, char** argv) {
     const int threads = argc > 1 ? std::max(1, std::atoi(argv[1])) : static_cast<int>(std::thread::hardware_concurrency());
     const std::string mode = argc > 2 ? argv[2] : "full";
-    if (mode != "full" && mode != "floor" && mode != "sampled" && mode != "thumbs" && mode != "check") {
+    if (mode != "full" && mode != "floor" && mode != "sampled" && mode != "thumbs" && mode != "check" &&
+        mode != "rows" && mode != "rowthumbs" && mode != "coefficients" && mode != "coefthumbs") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
     }
@@ -81,7 +86,10 @@ int main(int argc, char** argv) {
             rowWork.Allocate(64, 64, 0);
             std::vector<char> buffer(tessara::kJpegStreamBuffer);
             tessara::SampledJpegDecoder sampled, rows;
-            rows.SetFromCoefficients(false);
+            rows.SetRoute(tessara::SampledJpegDecoder::Route::Rows);
+            if (mode == "rows" || mode == "rowthumbs") sampled.SetRoute(tessara::SampledJpegDecoder::Route::Rows);
+            if (mode == "check" || mode == "coefficients" || mode == "coefthumbs")
+                sampled.SetRoute(tessara::SampledJpegDecoder::Route::Coefficients);
             for (std::size_t k; (k = next++) < files.size();) {
                 const std::string& path = files[k];
                 if (mode == "full") {
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
                             if (a) pixels += static_cast<long long>(sampled.Width()) * sampled.Height();
                         }
                     }
-                } else if (sampled.Decode(path, work, mode == "thumbs")) {
+                } else if (sampled.Decode(path, work, mode == "thumbs" || mode == "rowthumbs" || mode == "coefthumbs")) {
                     pixels += static_cast<long long>(sampled.Width()) * sampled.Height();
                     ++decoded;
                     rebuilt += sampled.LastFromCoefficients() ? 1 : 0;
@@ -124,7 +132,7 @@ int main(int argc, char** argv) {
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("files\t%zu\ndecoded\t%d\nmegapixels\t%.1f\nthreads\t%d\nseconds\t%.3f\n", files.size(), decoded.load(),
                 pixels.load() / 1e6, threads, secs);
-    if (mode == "sampled" || mode == "thumbs" || mode == "check")
+    if (mode != "full" && mode != "floor")
         std::printf("from_coefficients\t%d\n", rebuilt.load());
     if (mode == "check") std::printf("differ\t%d\n", differ.load());
     return 0;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "engine/SampledDecode.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 #include "engine/SampledReconstruct.h"
 #include "imageio/Thumbnail.h"
@@ -21,7 +24,7 @@ int SampledJpegDecoder::Decode(std::FILE* file, PixelImage& work, bool withThumb
     m_work = &work;
     m_withThumbnail = withThumbnail;
     m_lastFromCoefficients = false;
-    return m_fromCoefficients ? DecodeJpegSampled(file, *this, *this, limits) : DecodeJpegRows(file, *this, limits);
+    return m_route != Route::Rows ? DecodeJpegSampled(file, *this, *this, limits) : DecodeJpegRows(file, *this, limits);
 }
 
 namespace {
@@ -71,7 +74,10 @@ void SampledJpegDecoder::Row(int y, const std::uint8_t* bgr) {
     }
 }
 
-bool SampledJpegDecoder::Accepts(const jpeg_decompress_struct& cinfo) { return SampledLayoutSupported(cinfo); }
+bool SampledJpegDecoder::Accepts(const jpeg_decompress_struct& cinfo) {
+    if (m_route == Route::Auto && !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) return false;
+    return SampledLayoutSupported(cinfo);
+}
 
 bool SampledJpegDecoder::Take(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays) {
     PixelImage& work = *m_work;

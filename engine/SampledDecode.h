@@ -2,9 +2,10 @@
 // Decodes a JPEG straight into the two small images a run keeps of it: the
 // 64x64 working image of its signature and its 116x116 thumbnail cell. The
 // pixels are those Resample and DrawThumbnail take from the full image.
-// Usual pictures are read as coefficients and only the sampled pixels are
-// reconstructed (SampledReconstruct.h); the others are decoded row by row and
-// only the sampled rows are looked at, so the whole picture is never held.
+// Pictures of several scans (progressive ones) are read as coefficients, which
+// their decode holds anyway, and only the sampled pixels are reconstructed
+// (SampledReconstruct.h); the others are decoded row by row and only the
+// sampled rows are looked at, so the whole picture is never held.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ namespace tessara {
 
 class SampledJpegDecoder : public JpegRowSink, public JpegCoefficientSink {
 public:
+    // Which pictures are rebuilt from their coefficients: those of several
+    // scans (the default; a single scan decodes faster row by row with the
+    // library's vector code), every one that can be, or none.
+    enum class Route { Auto, Coefficients, Rows };
+
     SampledJpegDecoder();
 
     // Decodes path; fills work (64x64) and, when withThumbnail, the cell.
@@ -32,8 +38,8 @@ public:
     int ThumbXoff() const { return m_xoff; }
     int ThumbYoff() const { return m_yoff; }
 
-    // Off: every picture is decoded row by row (the reference for tests and benchmarks).
-    void SetFromCoefficients(bool on) { m_fromCoefficients = on; }
+    // For tests and benchmarks.
+    void SetRoute(Route route) { m_route = route; }
     // Whether the last picture was rebuilt from its coefficients.
     bool LastFromCoefficients() const { return m_lastFromCoefficients; }
 
@@ -46,7 +52,7 @@ private:
     PixelImage* m_work = nullptr;
     PixelImage m_cell;
     bool m_withThumbnail = false;
-    bool m_fromCoefficients = true;
+    Route m_route = Route::Auto;
     bool m_lastFromCoefficients = false;
     int m_width = 0, m_height = 0;
     int m_xoff = 0, m_yoff = 0, m_tw = 0, m_th = 0;

@@ -97,7 +97,8 @@ enum class Rebuilt { Yes, No, Either };
 void ExpectSameAsRows(const std::string& path, const std::string& what, Rebuilt rebuilt = Rebuilt::Yes) {
     for (const bool thumbnail : {false, true}) {
         SampledJpegDecoder sampled, rows;
-        rows.SetFromCoefficients(false);
+        sampled.SetRoute(SampledJpegDecoder::Route::Coefficients);
+        rows.SetRoute(SampledJpegDecoder::Route::Rows);
         PixelImage work, rowWork;
         work.Allocate(64, 64, 0);
         rowWork.Allocate(64, 64, 0);
@@ -246,7 +247,9 @@ TEST(SampledDecode, CancelledDecodesFailAndTheCoefficientsAreBudgeted) {
     test::TempDir dir;
     const std::string path = dir.File("t.jpg");
     const int side = 2000;
-    WriteTestJpeg(path, side, side, kLayouts[0], Options{}, 3);
+    Options o;
+    o.progressive = true;
+    WriteTestJpeg(path, side, side, kLayouts[0], o, 3);
     PixelImage work;
     work.Allocate(64, 64, 0);
     std::atomic<int> cancel{1};
@@ -259,8 +262,11 @@ TEST(SampledDecode, CancelledDecodesFailAndTheCoefficientsAreBudgeted) {
     cancel.store(0);
     SampledJpegDecoder decoder;
     EXPECT_EQ(decoder.Decode(path, work, true, limits), 1);
-    EXPECT_TRUE(decoder.LastFromCoefficients());
+    EXPECT_TRUE(decoder.LastFromCoefficients()) << "a progressive picture is rebuilt from its coefficients";
     EXPECT_GE(budget.Peak(), std::uint64_t{3} * 250 * 250 * 128);
+    WriteTestJpeg(path, 200, 100, kLayouts[2], Options{}, 4);
+    EXPECT_EQ(decoder.Decode(path, work, true, limits), 1);
+    EXPECT_FALSE(decoder.LastFromCoefficients()) << "a single scan is decoded row by row";
 }
 
 }  // namespace
