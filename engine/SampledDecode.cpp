@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/SampledDecode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,14 @@ void SampledJpegDecoder::Row(int y, const std::uint8_t* bgr) {
         for (int c = 0; c < m_tw; ++c) std::memcpy(dst + 3 * c, bgr + 3 * m_thumbCols[static_cast<std::size_t>(c)], 3);
         ++m_nextThumbRow;
     }
+}
+
+int SampledJpegDecoder::NextRow(int) const {
+    int next = m_height;
+    if (m_nextWorkRow < m_work->height) next = m_workRows[static_cast<std::size_t>(m_nextWorkRow)];
+    if (m_withThumbnail && m_nextThumbRow < m_th)
+        next = std::min(next, m_thumbRows[static_cast<std::size_t>(m_nextThumbRow)]);
+    return next;
 }
 
 bool SampledJpegDecoder::Accepts(const jpeg_decompress_struct& cinfo) {

@@ -45,6 +45,7 @@ public:
 
     bool Begin(int width, int height) override;
     void Row(int y, const std::uint8_t* bgr) override;
+    int NextRow(int y) const override;
     bool Accepts(const jpeg_decompress_struct& cinfo) override;
     bool Take(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays) override;
 

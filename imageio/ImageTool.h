@@ -40,6 +40,9 @@ public:
     // Bytes Begin allocates for a picture of that size (taken from the run's budget).
     virtual std::uint64_t Bytes(int, int) const { return 0; }
     virtual void Row(int y, const std::uint8_t* bgr) = 0;
+    // The first row from y on that the sink reads (the height when none); the
+    // rows before it are skipped: entropy-decoded, but not reconstructed.
+    virtual int NextRow(int y) const { return y; }
 };
 
 // Decodes a whole JPEG file row by row with the library's default accurate

@@ -165,6 +165,22 @@ bool FullPrecision(const jpeg_decompress_struct& cinfo) {
     return true;
 }
 
+// Whether jpeg_skip_scanlines leaves the rows after the skipped ones as a
+// whole decode gives them. It does for a single scan whose row groups are
+// one row high, or whose upsampling reads neighbouring rows; it was seen to
+// give other rows where row groups are taller without that (4:1:0, chroma
+// sampled 1x2 under 2x2).
+bool SkipsExactly(const jpeg_decompress_struct& cinfo) {
+    if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return false;
+    if (cinfo.max_v_samp_factor == 1) return true;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const int hr = cinfo.max_h_samp_factor / comp.h_samp_factor, vr = cinfo.max_v_samp_factor / comp.v_samp_factor;
+        if (vr == 2 && (hr == 1 || (hr == 2 && comp.downsampled_width > 2))) return true;
+    }
+    return false;
+}
+
 inline std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
 // Decodes row by row into the sink, or hands the coefficients to the
@@ -265,8 +281,14 @@ int DecodeStream(std::FILE* file, JpegRowSink& sink, JpegCoefficientSink* coeffi
 
     jpeg_start_decompress(&cinfo);
     const bool inverted = cinfo.saw_Adobe_marker;
+    const bool skips = SkipsExactly(cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
+        const int next = skips ? std::min(sink.NextRow(y), static_cast<int>(cinfo.output_height)) : y;
+        if (next > y) {
+            jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(next - y));
+            continue;
+        }
         std::uint8_t* target = sink.RowBuffer(y);
         JSAMPROW rows[1] = {cmyk || !target ? rowBuffer : target};
         jpeg_read_scanlines(&cinfo, rows, 1);
