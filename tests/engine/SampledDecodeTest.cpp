@@ -92,9 +92,20 @@ void WriteTestJpeg(const std::string& path, int w, int h, const Layout& layout, 
 
 enum class Rebuilt { Yes, No, Either };
 
-// Both decodes of one file, with and without the thumbnail; rebuilt tells
-// whether the sampled one must have rebuilt the pixels itself.
+// Both decodes of one file, with and without the thumbnail, and the row
+// decode (which skips the rows it does not read) against the pixels of the
+// whole picture; rebuilt tells whether the sampled one must have rebuilt the
+// pixels itself.
 void ExpectSameAsRows(const std::string& path, const std::string& what, Rebuilt rebuilt = Rebuilt::Yes) {
+    CImageTool tool(std::vector<std::string>{});
+    PixelImage full, expectedWork, expectedCell;
+    const int whole = tool.DecodeJpeg(path, full);
+    if (whole == 1) {
+        expectedWork.Allocate(64, 64, 0);
+        expectedCell.Allocate(kThumbSize, kThumbSize, 0);
+        CImageTool::Resample(full, expectedWork);
+        CImageTool::DrawThumbnail(full, expectedCell);
+    }
     for (const bool thumbnail : {false, true}) {
         SampledJpegDecoder sampled, rows;
         sampled.SetRoute(SampledJpegDecoder::Route::Coefficients);
@@ -105,7 +116,13 @@ void ExpectSameAsRows(const std::string& path, const std::string& what, Rebuilt 
         const int a = sampled.Decode(path, work, thumbnail);
         const int b = rows.Decode(path, rowWork, thumbnail);
         ASSERT_EQ(a, b) << what;
+        ASSERT_EQ(b, whole) << what;
         if (b != 1) continue;
+        EXPECT_EQ(std::memcmp(rowWork.data, expectedWork.data, 64 * 64 * 3), 0) << what << " (rows, working image)";
+        if (thumbnail) {
+            EXPECT_EQ(std::memcmp(rows.Cell().data, expectedCell.data, kThumbSize * kThumbSize * 3), 0)
+                << what << " (rows, thumbnail cell)";
+        }
         if (rebuilt != Rebuilt::Either) {
             EXPECT_EQ(sampled.LastFromCoefficients(), rebuilt == Rebuilt::Yes) << what;
         }
