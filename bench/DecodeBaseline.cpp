@@ -10,9 +10,10 @@
 //   rows, rowthumbs  the same two decoding every picture row by row
 //   coefficients, coefthumbs  the same two rebuilding every picture that can
 //            be from its coefficients
-//   check    sampled and thumbs rebuilt from coefficients wherever they can be,
-//            against the row-by-row decode of the same pixels: prints each
-//            file that differs, and counts
+//   check    sampled and thumbs, rebuilt from coefficients wherever they can
+//            be and as the run decodes them, against the whole picture's
+//            pixels resampled and thumbnailed: prints each file that differs
+//            or whose result differs, and counts
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
@@ -85,8 +86,9 @@ int main(int argc, char** argv) {
             work.Allocate(64, 64, 0);
             rowWork.Allocate(64, 64, 0);
             std::vector<char> buffer(tessara::kJpegStreamBuffer);
-            tessara::SampledJpegDecoder sampled, rows;
-            rows.SetRoute(tessara::SampledJpegDecoder::Route::Rows);
+            tessara::SampledJpegDecoder sampled, automatic;
+            tessara::PixelImage referenceCell;
+            referenceCell.Allocate(tessara::kThumbSize, tessara::kThumbSize, 0);
             if (mode == "rows" || mode == "rowthumbs") sampled.SetRoute(tessara::SampledJpegDecoder::Route::Rows);
             if (mode == "check" || mode == "coefficients" || mode == "coefthumbs")
                 sampled.SetRoute(tessara::SampledJpegDecoder::Route::Coefficients);
@@ -103,24 +105,31 @@ int main(int argc, char** argv) {
                         ++decoded;
                     }
                 } else if (mode == "check") {
-                    for (const bool thumbs : {false, true}) {
-                        const int a = sampled.Decode(path, work, thumbs);
-                        const int b = rows.Decode(path, rowWork, thumbs);
-                        bool same = a == b;
-                        if (same && a == 1)
-                            same = std::memcmp(work.data, rowWork.data, 64 * 64 * 3) == 0 &&
-                                   (!thumbs || std::memcmp(sampled.Cell().data, rows.Cell().data,
-                                                           tessara::kThumbSize * tessara::kThumbSize * 3) == 0);
-                        if (!same) {
-                            ++differ;
-                            std::printf("differs\t%s\t%s\t%d\t%d\n", path.c_str(), thumbs ? "thumbs" : "work", a, b);
-                        }
-                        if (!thumbs) {
-                            decoded += a;
-                            rebuilt += sampled.LastFromCoefficients() ? 1 : 0;
-                            if (a) pixels += static_cast<long long>(sampled.Width()) * sampled.Height();
-                        }
+                    // The whole picture's pixels, resampled and thumbnailed, are the reference.
+                    const int whole = tool.DecodeJpeg(path, img);
+                    if (whole) {
+                        tessara::CImageTool::Resample(img, rowWork);
+                        tessara::CImageTool::DrawThumbnail(img, referenceCell);
                     }
+                    for (const bool thumbs : {false, true})
+                        for (tessara::SampledJpegDecoder* d : {&sampled, &automatic}) {
+                            const int a = d->Decode(path, work, thumbs);
+                            bool same = a == whole;
+                            if (same && a == 1)
+                                same = std::memcmp(work.data, rowWork.data, 64 * 64 * 3) == 0 &&
+                                       (!thumbs || std::memcmp(d->Cell().data, referenceCell.data,
+                                                               tessara::kThumbSize * tessara::kThumbSize * 3) == 0);
+                            if (!same) {
+                                ++differ;
+                                std::printf("differs\t%s\t%s\t%s\t%d\t%d\n", path.c_str(),
+                                            d == &sampled ? "coefficients" : "auto", thumbs ? "thumbs" : "work", a, whole);
+                            }
+                            if (!thumbs && d == &sampled) {
+                                decoded += a;
+                                rebuilt += sampled.LastFromCoefficients() ? 1 : 0;
+                                if (a) pixels += static_cast<long long>(sampled.Width()) * sampled.Height();
+                            }
+                        }
                 } else if (sampled.Decode(path, work, mode == "thumbs" || mode == "rowthumbs" || mode == "coefthumbs")) {
                     pixels += static_cast<long long>(sampled.Width()) * sampled.Height();
                     ++decoded;
