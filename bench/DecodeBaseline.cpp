@@ -28,6 +28,8 @@
 
 #include "engine/SampledDecode.h"
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
+#include "imageio/Thumbnail.h"
 
 namespace {
 
@@ -108,8 +110,8 @@ int main(int argc, char** argv) {
                     // The whole picture's pixels, resampled and thumbnailed, are the reference.
                     const int whole = tool.DecodeJpeg(path, img);
                     if (whole) {
-                        tessara::CImageTool::Resample(img, rowWork);
-                        tessara::CImageTool::DrawThumbnail(img, referenceCell);
+                        tessara::Resample(img, rowWork);
+                        tessara::DrawThumbnail(img, referenceCell);
                     }
                     for (const bool thumbs : {false, true})
                         for (tessara::SampledJpegDecoder* d : {&sampled, &automatic}) {

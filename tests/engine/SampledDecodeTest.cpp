@@ -15,6 +15,8 @@
 
 #include "engine/SampledDecode.h"
 #include "imageio/ImageTool.h"
+#include "imageio/PixelAccess.h"
+#include "imageio/Thumbnail.h"
 #include "tests/engine/TestImages.h"
 
 namespace tessara {
@@ -103,8 +105,8 @@ void ExpectSameAsRows(const std::string& path, const std::string& what, Rebuilt 
     if (whole == 1) {
         expectedWork.Allocate(64, 64, 0);
         expectedCell.Allocate(kThumbSize, kThumbSize, 0);
-        CImageTool::Resample(full, expectedWork);
-        CImageTool::DrawThumbnail(full, expectedCell);
+        Resample(full, expectedWork);
+        DrawThumbnail(full, expectedCell);
     }
     for (const bool thumbnail : {false, true}) {
         SampledJpegDecoder sampled, rows;
