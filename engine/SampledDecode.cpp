@@ -84,7 +84,16 @@ int SampledJpegDecoder::NextRow(int) const {
 }
 
 bool SampledJpegDecoder::Accepts(const jpeg_decompress_struct& cinfo) {
-    if (m_route == Route::Auto && !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) return false;
+    if (m_route == Route::Auto) {
+        // A single scan decodes faster row by row, skipping the rows not read;
+        // so does a small picture of several scans, most of whose blocks hold
+        // a sampled pixel (measured: the break-even lies near 20 to 30 picture
+        // pixels for every pixel kept).
+        if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) return false;
+        const long long kept =
+            static_cast<long long>(m_work->width) * m_work->height + (m_withThumbnail ? 113LL * 113 : 0);
+        if (static_cast<long long>(cinfo.image_width) * cinfo.image_height < 32 * kept) return false;
+    }
     return SampledLayoutSupported(cinfo);
 }
 
