@@ -18,10 +18,8 @@ void PackedSignatures::Reset(int capacity) {
     const std::size_t n = static_cast<std::size_t>(capacity);
     // Large blocks come straight from the system, whose pages are only
     // touched when an image is set.
-    m_i.reset(new std::int32_t[n * kISide]);
-    m_j.reset(new std::int32_t[n * kJSide]);
+    m_rows.reset(new std::int32_t[n * kRowLanes]);
     m_ib.reset(new std::int32_t[n * kIBound]);
-    m_jb.reset(new std::int32_t[n * kJBound]);
     m_jbGroups.reset(new std::int32_t[(n + 7) / 8 * kGroupRows * 8]);
     m_ihalf.reset(new std::int32_t[n * 32]);
     m_isum.reset(new long long[2 * n]);
@@ -75,8 +73,8 @@ void PackedSignatures::Group(int count) {
     const std::size_t n = static_cast<std::size_t>(m_capacity);
     std::vector<std::int32_t> lanes(n * kSplitLanes);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::int32_t* js = m_j.get() + k * kJSide;
-        const std::int32_t* jb = m_jb.get() + k * kJBound;
+        const std::int32_t* js = Row(static_cast<int>(k)) + kEdgeAt;
+        const std::int32_t* jb = JBound(static_cast<int>(k));
         std::int32_t* v = lanes.data() + k * kSplitLanes;
         for (int e = 0; e < 12; ++e) v[e] = js[e];
         for (int h = 0; h < 6; ++h) v[12 + h] = jb[h * 3] + jb[h * 3 + 1] + jb[h * 3 + 2];
@@ -91,8 +89,8 @@ void PackedSignatures::Group(int count) {
     for (std::size_t p = 0; p < n; ++p) {
         const std::size_t k = static_cast<std::size_t>(m_groupOrder[p]);
         std::int32_t* group = m_jbGroups.get() + p / 8 * kGroupRows * 8 + p % 8;
-        const std::int32_t* js = m_j.get() + k * kJSide;
-        const std::int32_t* jb = m_jb.get() + k * kJBound;
+        const std::int32_t* js = Row(static_cast<int>(k)) + kEdgeAt;
+        const std::int32_t* jb = JBound(static_cast<int>(k));
         const std::int32_t* v = lanes.data() + k * kSplitLanes;
         for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
         for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
@@ -131,38 +129,23 @@ void PackedSignatures::BuildIndex(int count) {
 
 void PackedSignatures::Set(int k, const std::uint32_t* row) {
     const std::size_t kk = static_cast<std::size_t>(k);
-    std::int32_t* is = m_i.get() + kk * kISide;
-    std::int32_t* js = m_j.get() + kk * kJSide;
+    std::int32_t* lanes = m_rows.get() + kk * kRowLanes;
+    std::int32_t* edge = lanes + kEdgeAt;
     std::int32_t* ib = m_ib.get() + kk * kIBound;
-    std::int32_t* jb = m_jb.get() + kk * kJBound;
     // Padding lanes are zero.
-    std::fill(is, is + kISide, 0);
-    std::fill(js, js + kJSide, 0);
+    std::fill(edge, edge + kEdgeLanes, 0);
     std::fill(ib, ib + kIBound, 0);
-    std::fill(jb, jb + kJBound, 0);
     static constexpr int kEdge[4] = {0, 1, 62, 63};
     for (int p = 0; p < 3; ++p) {
         const std::uint32_t* plane = row + p * kPlaneCounters;
-        for (int e = 0; e < 4; ++e) {
-            is[p * 4 + e] = static_cast<std::int32_t>(plane[kEdge[e]]);
-            js[p * 4 + e] = static_cast<std::int32_t>(plane[kEdge[e]]);
-        }
-        for (int o = 0; o < 4; ++o) {
-            std::int32_t* lanes = is + kEdgeLanes + (o * 3 + p) * kPlaneLanes;
-            for (int m = 0; m < 60; ++m) lanes[m] = static_cast<std::int32_t>(plane[o + m]);
+        for (int m = 0; m < kPlaneLanes; ++m) lanes[p * kPlaneLanes + m] = static_cast<std::int32_t>(plane[m]);
+        for (int e = 0; e < 4; ++e) edge[p * 4 + e] = static_cast<std::int32_t>(plane[kEdge[e]]);
+        for (int o = 0; o < 4; ++o)
             for (int b = 0; b < 6; ++b) {
                 std::int32_t sum = 0;
                 for (int m = 10 * b; m < 10 * b + 10; ++m) sum += static_cast<std::int32_t>(plane[o + m]);
                 ib[o * kBoundLanes + p * 6 + b] = sum;
             }
-        }
-        std::int32_t* lanes = js + kEdgeLanes + p * kPlaneLanes;
-        for (int m = 0; m < 60; ++m) lanes[m] = static_cast<std::int32_t>(plane[2 + m]);
-        for (int b = 0; b < 6; ++b) {
-            std::int32_t sum = 0;
-            for (int m = 10 * b; m < 10 * b + 10; ++m) sum += static_cast<std::int32_t>(plane[2 + m]);
-            jb[p * 6 + b] = sum;
-        }
     }
     std::int32_t* half = m_ihalf.get() + kk * 32;
     std::fill(half, half + 32, 0);
@@ -171,28 +154,35 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
             const std::int32_t* blocks = ib + o * kBoundLanes + h * 3;
             half[o * 8 + h] = blocks[0] + blocks[1] + blocks[2];
         }
-    long long edge = 0, jsum = 0;
-    for (int e = 0; e < kEdgeLanes; ++e) edge += is[e];
-    for (int m = 0; m < 3 * kPlaneLanes; ++m) jsum += js[kEdgeLanes + m];
-    long long low = LLONG_MAX, high = LLONG_MIN;
+    // The sums of the lanes compared: the edge, and bins o..o+59 of each plane.
+    long long edgeSum = 0;
+    for (int e = 0; e < kEdgeLanes; ++e) edgeSum += edge[e];
+    long long sums[4];
     for (int o = 0; o < 4; ++o) {
-        long long sum = edge;
-        for (int m = 0; m < 3 * kPlaneLanes; ++m) sum += is[kEdgeLanes + o * 3 * kPlaneLanes + m];
-        low = std::min(low, sum);
-        high = std::max(high, sum);
+        sums[o] = edgeSum;
+        for (int p = 0; p < 3; ++p)
+            for (int m = 0; m < 60; ++m) sums[o] += lanes[p * kPlaneLanes + o + m];
     }
-    m_isum[2 * kk] = low;
-    m_isum[2 * kk + 1] = high;
-    m_jsum[kk] = edge + jsum;
+    m_isum[2 * kk] = std::min({sums[0], sums[1], sums[2], sums[3]});
+    m_isum[2 * kk + 1] = std::max({sums[0], sums[1], sums[2], sums[3]});
+    m_jsum[kk] = sums[2];
     m_grouped = false;
     m_indexed = false;
+}
+
+void PackedSignatures::ComparedRow(int k, std::uint32_t* row) const {
+    const std::int32_t* lanes = Row(k);
+    std::fill(row, row + kSignatureCounters, 0u);
+    for (int p = 0; p < 3; ++p)
+        for (int m = 0; m < kPlaneLanes; ++m)
+            row[p * kPlaneCounters + m] = static_cast<std::uint32_t>(lanes[p * kPlaneLanes + m]);
 }
 
 namespace {
 
 using lanes::Lanes;
-constexpr int E = PackedSignatures::kEdgeLanes;
 constexpr int L = PackedSignatures::kPlaneLanes;
+constexpr int kEdgeAt = PackedSignatures::kEdgeAt;
 constexpr int B = PackedSignatures::kBoundLanes;
 
 // The entry points of the kernel on one instruction set.

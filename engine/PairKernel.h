@@ -9,17 +9,17 @@
 
 namespace tessara {
 
-// Each image is kept twice, once as the first of a pair (i) and once as the
-// second (j), so that every alignment is one run of lane-wise |a - b| sums:
-//   i side: 16 edge lanes (bins 0, 1, 62, 63 of the three planes, 4 zero), then
-//           for each alignment o = 0..3, three planes of 64 lanes holding bins
-//           o..o+59 and 4 zero lanes;
-//   j side: 16 edge lanes as above, then three planes of 64 lanes holding bins
-//           2..61 and 4 zero lanes.
+// Each image is kept once, as one row of lanes that serves as the first of a
+// pair (i) and as the second (j): three planes of 64 lanes holding bins 0-63,
+// then 16 edge lanes (bins 0, 1, 62, 63 of the three planes, 4 zero). Every
+// alignment is one run of lane-wise |a - b| sums over 64 lanes of each plane:
+// from bin o of i (o = 0..3) against bin 2 of j, of which the last four lanes
+// (past the 60 compared bins) are left out.
 // Beside them, block sums for a lower bound: for each alignment, the sums of
-// six blocks of ten compared bins per plane (18 lanes, padded to 24). Since
-// sum |a - b| >= |sum a - sum b| over every block, the edge distance plus the
-// smallest block-sum distance over the alignments never exceeds the distance.
+// six blocks of ten compared bins per plane (18 lanes, padded to 24); j's are
+// those of alignment 2. Since sum |a - b| >= |sum a - sum b| over every block,
+// the edge distance plus the smallest block-sum distance over the alignments
+// never exceeds the distance.
 //
 // Group (before any all-pairs search) lays the j-side bound lanes out eight
 // images at a time, in an order that keeps look-alike images together: a
@@ -37,11 +37,10 @@ class PackedSignatures {
 public:
     static constexpr int kEdgeLanes = 16;
     static constexpr int kPlaneLanes = 64;
-    static constexpr int kISide = kEdgeLanes + 4 * 3 * kPlaneLanes;  // 784
-    static constexpr int kJSide = kEdgeLanes + 3 * kPlaneLanes;      // 208
+    static constexpr int kEdgeAt = 3 * kPlaneLanes;           // the edge lanes' place in a row
+    static constexpr int kRowLanes = kEdgeAt + kEdgeLanes;    // 208
     static constexpr int kBoundLanes = 24;
     static constexpr int kIBound = 4 * kBoundLanes;
-    static constexpr int kJBound = kBoundLanes;
 
     // Room for capacity images, not yet written.
     void Reset(int capacity);
@@ -58,10 +57,12 @@ public:
     bool Indexed() const { return m_indexed; }
     int Capacity() const { return m_capacity; }
 
-    const std::int32_t* ISide(int k) const { return m_i.get() + static_cast<std::size_t>(k) * kISide; }
-    const std::int32_t* JSide(int k) const { return m_j.get() + static_cast<std::size_t>(k) * kJSide; }
+    const std::int32_t* Row(int k) const { return m_rows.get() + static_cast<std::size_t>(k) * kRowLanes; }
     const std::int32_t* IBound(int k) const { return m_ib.get() + static_cast<std::size_t>(k) * kIBound; }
-    const std::int32_t* JBound(int k) const { return m_jb.get() + static_cast<std::size_t>(k) * kJBound; }
+    const std::int32_t* JBound(int k) const { return IBound(k) + 2 * kBoundLanes; }
+    // Image k as a 768-counter row of the bins that take part in comparisons
+    // (0-63 of each plane); the others are zero.
+    void ComparedRow(int k, std::uint32_t* row) const;
     // Group order: position p holds image GroupImage(p).
     int GroupImage(int p) const { return m_groupOrder[static_cast<std::size_t>(p)]; }
     // The j-side bound lanes of the images at positions 8g..8g+7 side by side:
@@ -91,7 +92,7 @@ private:
     bool m_indexed = false;
     // Left unwritten until Set, so that room for many images costs nothing
     // before they arrive.
-    std::unique_ptr<std::int32_t[]> m_i, m_j, m_ib, m_jb, m_jbGroups, m_ihalf;
+    std::unique_ptr<std::int32_t[]> m_rows, m_ib, m_jbGroups, m_ihalf;
     std::unique_ptr<long long[]> m_isum, m_jsum;
     std::vector<long long> m_sortedJSum;
     std::vector<std::int32_t> m_boxes;

@@ -72,6 +72,11 @@ TESSARA_PLAIN_FN V Max(V a, V b) {
     for (int k = 0; k < 8; ++k) a.v[k] = Signed(a.v[k]) > Signed(b.v[k]) ? a.v[k] : b.v[k];
     return a;
 }
+// Lanes 0-3 of a, the others zero.
+TESSARA_PLAIN_FN V KeepLow4(V a) {
+    for (int k = 4; k < 8; ++k) a.v[k] = 0;
+    return a;
+}
 // The smallest of the four lane sums of a, b, c and d.
 TESSARA_PLAIN_FN std::int32_t MinSum4(V a, V b, V c, V d) {
     std::uint32_t sum[4] = {};
@@ -111,6 +116,7 @@ TESSARA_AVX2_FN V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
 TESSARA_AVX2_FN V AbsDiff(V a, V b) { return _mm256_abs_epi32(_mm256_sub_epi32(a, b)); }
 TESSARA_AVX2_FN V Min(V a, V b) { return _mm256_min_epi32(a, b); }
 TESSARA_AVX2_FN V Max(V a, V b) { return _mm256_max_epi32(a, b); }
+TESSARA_AVX2_FN V KeepLow4(V a) { return _mm256_blend_epi32(a, _mm256_setzero_si256(), 0xF0); }
 TESSARA_AVX2_FN std::int32_t MinSum4(V a, V b, V c, V d) {
     const __m256i abcd = _mm256_hadd_epi32(_mm256_hadd_epi32(a, b), _mm256_hadd_epi32(c, d));
     __m128i v = _mm_add_epi32(_mm256_castsi256_si128(abcd), _mm256_extracti128_si256(abcd, 1));
@@ -150,6 +156,7 @@ TESSARA_SSE41_FN V AbsDiff(V a, V b) {
 }
 TESSARA_SSE41_FN V Min(V a, V b) { return {_mm_min_epi32(a.lo, b.lo), _mm_min_epi32(a.hi, b.hi)}; }
 TESSARA_SSE41_FN V Max(V a, V b) { return {_mm_max_epi32(a.lo, b.lo), _mm_max_epi32(a.hi, b.hi)}; }
+TESSARA_SSE41_FN V KeepLow4(V a) { return {a.lo, _mm_setzero_si128()}; }
 TESSARA_SSE41_FN std::int32_t MinSum4(V a, V b, V c, V d) {
     const __m128i ab = _mm_hadd_epi32(_mm_add_epi32(a.lo, a.hi), _mm_add_epi32(b.lo, b.hi));
     const __m128i cd = _mm_hadd_epi32(_mm_add_epi32(c.lo, c.hi), _mm_add_epi32(d.lo, d.hi));
@@ -192,6 +199,7 @@ TESSARA_NEON_FN V Sub(V a, V b) { return {vsubq_s32(a.lo, b.lo), vsubq_s32(a.hi,
 TESSARA_NEON_FN V AbsDiff(V a, V b) { return {vabsq_s32(vsubq_s32(a.lo, b.lo)), vabsq_s32(vsubq_s32(a.hi, b.hi))}; }
 TESSARA_NEON_FN V Min(V a, V b) { return {vminq_s32(a.lo, b.lo), vminq_s32(a.hi, b.hi)}; }
 TESSARA_NEON_FN V Max(V a, V b) { return {vmaxq_s32(a.lo, b.lo), vmaxq_s32(a.hi, b.hi)}; }
+TESSARA_NEON_FN V KeepLow4(V a) { return {a.lo, vdupq_n_s32(0)}; }
 TESSARA_NEON_FN std::int32_t MinSum4(V a, V b, V c, V d) {
     const int32x4_t ab = vpaddq_s32(vaddq_s32(a.lo, a.hi), vaddq_s32(b.lo, b.hi));
     const int32x4_t cd = vpaddq_s32(vaddq_s32(c.lo, c.hi), vaddq_s32(d.lo, d.hi));

@@ -197,6 +197,8 @@ TEST(PackedKernel, EqualsPlainDistanceOnEveryPath) {
                 const int centre = 10 + 12 * family + p;
                 const int spread = std::abs(g - centre);
                 rows[k][p * 256 + g] = spread < 12 ? 3000 - 200 * spread + rnd() % (k % 3 == 0 ? 900 : 60) : rnd() % 30;
+                // Bins 64-127, as the shape features fill them, never take part.
+                if (k % 2 == 1) rows[k][p * 256 + 64 + g] = rnd() % 4000;
             }
         packed.Set(k, rows[k].data());
     }
