@@ -5,8 +5,8 @@
 //
 // Each synthetic image is a random crop of a random photograph of the list
 // (as pair-throughput makes them), signed from its 64x64 copy. The run's
-// per-image store is filled as the worker fills it: the signature rows, the
-// packed copy, the structure sketch and, with --thumbnails, the thumbnail cell
+// per-image store is filled as the worker fills it: the packed copy, the
+// structure sketch and, with --thumbnails, the thumbnail cell
 // of a 116-pixel copy of the crop. The photographs are then released, the
 // peak resident size is reset, and the pair phase runs as in a comparison run
 // (index, blocks of 128 sources over THREADS threads; pairs kept at N percent
@@ -105,8 +105,6 @@ int main(int argc, char** argv) {
     }
 
     // The run's store, as the worker keeps it.
-    std::vector<std::uint32_t> rows;
-    rows.reserve(static_cast<std::size_t>(n) * kSignatureCounters);
     PackedSignatures packed;
     packed.Reset(n);
     std::vector<PreparedSketch> sketches;
@@ -149,7 +147,6 @@ int main(int argc, char** argv) {
         for (std::thread& t : pool) t.join();
         for (int k = b0; k < b1; ++k) {
             Made& m = made[static_cast<std::size_t>(k - b0)];
-            rows.insert(rows.end(), m.row.begin(), m.row.end());
             packed.Set(k, m.row.data());
             sketches.emplace_back(m.sketch);
             if (thumbnails) store.Append(m.thumbnail);

@@ -410,8 +410,8 @@ int RunSignCommand(int argc, char** argv) {
         e.path = engine.m_inputFiles[k];
         e.decoded = d < engine.m_decodedNames.size() && engine.m_decodedNames[d] == e.path;
         if (!e.decoded) continue;
-        const std::uint32_t* row = engine.SignatureRow(static_cast<int>(d++));
-        table.signatures.insert(table.signatures.end(), row, row + kSignatureCounters);
+        const SignatureRowData row = engine.SignatureRow(static_cast<int>(d++));
+        table.signatures.insert(table.signatures.end(), row.begin(), row.end());
     }
     if (!WriteSignatureTable(outFile, table, error)) return Fail(kExitRunError, error);
     return kExitOk;

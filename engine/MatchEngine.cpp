@@ -413,9 +413,10 @@ int CMatchEngine::RunComparison() {
         m_decodedFacts.clear();
         m_decodedCount = 0;
         m_inputCount = static_cast<int>(m_inputFiles.size());
-        // Rows and packed signatures are written as the files arrive.
-        m_signatures.clear();
-        m_signatures.reserve(static_cast<std::size_t>(m_inputCount) * kSignatureCounters);
+        // The packed signatures (and the rows, for a run that ends after
+        // them) are written as the files arrive.
+        std::vector<std::uint32_t>().swap(m_signatures);
+        if (m_examineOnly == 1) m_signatures.reserve(static_cast<std::size_t>(m_inputCount) * kSignatureCounters);
         m_packed.Reset(m_inputCount);
         m_sketches.clear();
         m_sketches.reserve(static_cast<std::size_t>(m_inputCount));
@@ -650,7 +651,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
                 if (MakesThumbnails()) m_thumbnails.Append(slot.thumbnail);
                 m_decodedNames.push_back(path);
                 m_decodedFacts.push_back(slot.facts);
-                m_signatures.insert(m_signatures.end(), slot.signature.begin(), slot.signature.end());
+                if (m_examineOnly == 1) m_signatures.insert(m_signatures.end(), slot.signature.begin(), slot.signature.end());
                 m_packed.Set(m_decodedCount, slot.signature.data());
                 m_sketches.emplace_back(slot.sketch);
                 m_decodedCount += 1;
@@ -749,8 +750,14 @@ void CMatchEngine::ComparePairs(std::string& text) {
     }
 }
 
-const std::uint32_t* CMatchEngine::SignatureRow(int k) const {
-    return m_signatures.data() + static_cast<std::size_t>(k) * kSignatureCounters;
+SignatureRowData CMatchEngine::SignatureRow(int k) const {
+    SignatureRowData row{};
+    const std::size_t at = static_cast<std::size_t>(k) * kSignatureCounters;
+    if (at + kSignatureCounters <= m_signatures.size())
+        std::copy_n(m_signatures.begin() + static_cast<std::ptrdiff_t>(at), kSignatureCounters, row.begin());
+    else
+        m_packed.ComparedRow(k, row.data());
+    return row;
 }
 
 int CMatchEngine::Distance(int i, int j) const { return PackedPairDistance(m_packed, i, j); }

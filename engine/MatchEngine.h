@@ -150,8 +150,11 @@ public:
     // (m_threads threads read it). Nothing when the folder is empty.
     void OpenCacheAhead();
 
-    // Signature row k (768 counters) of the current run.
-    const std::uint32_t* SignatureRow(int k) const;
+    // Signature row k (768 counters) of the current run: whole after a run
+    // that ends after the signatures (m_examineOnly); after a comparison run,
+    // which keeps only the packed copy, the compared bins (0-63 of each
+    // plane) with the others zero.
+    SignatureRowData SignatureRow(int k) const;
     // PairDistance and MatchRate of images i and j of the current run.
     int Distance(int i, int j) const;
     int Rate(int i, int j) const;
@@ -202,7 +205,7 @@ private:
     void ReplayPairs(std::string& text, StoredRun& stored);
     std::string EncodeResult();
 
-    std::vector<std::uint32_t> m_signatures;  // m_inputCount rows of 768 counters
+    std::vector<std::uint32_t> m_signatures;  // rows of 768 counters, one per decoded image (m_examineOnly runs)
     std::vector<PreparedSketch> m_sketches;   // one per decoded image
     mutable std::mutex m_twinsMutex;
     mutable bool m_twinsMade = false;

@@ -115,7 +115,7 @@ TEST(MatchEngine, NormalRunKeepsImageNumbersDenseAndInInputOrder) {
             int best = 0;
             for (std::size_t c = 0; c < cands.size(); ++c) {
                 EXPECT_EQ(cands[c].index, static_cast<int>(c) + (static_cast<int>(c) >= i ? 1 : 0));
-                EXPECT_EQ(cands[c].rate, MatchRate(PairDistance(e.SignatureRow(i), e.SignatureRow(cands[c].index))));
+                EXPECT_EQ(cands[c].rate, MatchRate(PairDistance(e.SignatureRow(i).data(), e.SignatureRow(cands[c].index).data())));
                 best = std::max(best, cands[c].rate);
             }
             EXPECT_EQ(e.m_results[i].bestRate, best);
@@ -314,7 +314,10 @@ TEST(MatchEngine, LongRunsGiveTheRatesOfEachPairComputedDirectly) {
         int matching = 0, kindsDiffer = 0;
         for (int i = 0; i < n; ++i) {
             const auto row = static_cast<std::size_t>(i);
-            ASSERT_EQ(std::memcmp(e.SignatureRow(i), direct.rows[row].data(), sizeof direct.rows[row]), 0) << i;
+            // A comparison run keeps the compared bins (0-63 of each plane).
+            const SignatureRowData packed = e.SignatureRow(i);
+            for (int c = 0; c < kSignatureCounters; ++c)
+                ASSERT_EQ(packed[c], c % kPlaneCounters < kComparedBins ? direct.rows[row][c] : 0u) << i << " " << c;
             std::vector<std::pair<int, int>> want, got, wantKept, gotKept;
             int best = 0;
             for (int j = 0; j < n; ++j) {
@@ -336,6 +339,45 @@ TEST(MatchEngine, LongRunsGiveTheRatesOfEachPairComputedDirectly) {
         EXPECT_GT(matching, n / 4) << "rates between 0 and 10000 are common among these pictures";
         EXPECT_GT(kindsDiffer, n) << "with and without the shape features, many rates differ";
         EXPECT_EQ(e.KeepsCandidates(60), c.keep > 0);
+    }
+}
+
+// A run that ends after the signatures keeps them whole (the shape features
+// fill bins above 63); a comparison run keeps only the packed copy, from which
+// the compared bins come back.
+TEST(MatchEngine, SignatureRowsWholeAfterExaminingComparedBinsAfterComparing) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int k = 0; k < 3; ++k) {
+        files.push_back(dir.File("g" + std::to_string(k) + ".jpg"));
+        test::WriteJpeg(files.back(), 40 + 7 * k, 30, [k](int x, int y) {
+            return test::Rgb{static_cast<std::uint8_t>(x * 5 + k * 20), static_cast<std::uint8_t>((x ^ y) * 7),
+                             static_cast<std::uint8_t>(y * 8)};
+        });
+    }
+    EngineRun examined(files);
+    examined.engine.m_shapeFeatures = 1;
+    examined.engine.m_examineOnly = 1;
+    examined.Go();
+    EngineRun compared(files);
+    compared.engine.m_shapeFeatures = 1;
+    compared.Go();
+    ASSERT_EQ(examined.engine.m_decodedCount, 3);
+    ASSERT_EQ(compared.engine.m_decodedCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        const SignatureRowData whole = examined.engine.SignatureRow(i), packed = compared.engine.SignatureRow(i);
+        bool upper = false;
+        for (int c = 0; c < kSignatureCounters; ++c) {
+            const bool compareBin = c % kPlaneCounters < kComparedBins;
+            upper |= !compareBin && whole[c] != 0;
+            ASSERT_EQ(packed[c], compareBin ? whole[c] : 0u) << "image " << i << " counter " << c;
+        }
+        EXPECT_TRUE(upper) << "the shape features fill bins above 63 of image " << i;
+        for (int j = 0; j < 3; ++j) {
+            if (j == i) continue;
+            EXPECT_EQ(compared.engine.Rate(i, j),
+                      MatchRate(PairDistance(whole.data(), examined.engine.SignatureRow(j).data())));
+        }
     }
 }
 

@@ -60,7 +60,8 @@ Outcome RunEngine(const std::vector<std::string>& files, const std::string& cach
     for (const test::Message& m : recorder.messages) out.messages.emplace_back(m.message, m.value, m.text);
     out.names = engine.m_decodedNames;
     for (int i = 0; i < engine.m_decodedCount; ++i) {
-        out.rows.emplace_back(engine.SignatureRow(i), engine.SignatureRow(i) + kSignatureCounters);
+        const SignatureRowData row = engine.SignatureRow(i);
+        out.rows.emplace_back(row.begin(), row.end());
         std::vector<int> rates;
         for (int j = 0; j < engine.m_decodedCount; ++j) rates.push_back(engine.Rate(i, j));
         out.rates.push_back(rates);

@@ -882,7 +882,12 @@ TEST_F(BundledTest, PluginDecodedFilesTakeTheirPlaceInARun) {
             rows.emplace_back(kSignatureCounters, 0);
             builder.Build(image, shape == 1, rows.back().data());
             const int i = static_cast<int>(k);
-            EXPECT_EQ(std::memcmp(engine.SignatureRow(i), rows.back().data(), kSignatureCounters * 4), 0) << decodable[k];
+            // The run keeps the compared bins (0-63 of each plane).
+            const SignatureRowData packed = engine.SignatureRow(i);
+            for (int c = 0; c < kSignatureCounters; ++c) {
+                if (c % kPlaneCounters >= kComparedBins) continue;
+                ASSERT_EQ(packed[c], rows.back()[static_cast<std::size_t>(c)]) << decodable[k];
+            }
             EXPECT_EQ(engine.m_decodedFacts[k].pixels, std::int64_t{image.width} * image.height) << decodable[k];
             EXPECT_FALSE(engine.m_thumbnails.Bytes(i).empty()) << decodable[k];
         }
