@@ -7,7 +7,8 @@
 // (as pair-throughput makes them), signed from its 64x64 copy. The run's
 // per-image store is filled as the worker fills it: the packed copy, the
 // structure sketch and, with --thumbnails, the thumbnail cell
-// of a 116-pixel copy of the crop. The photographs are then released, the
+// of a 116-pixel copy of the crop (with --spill, kept as a run keeps them
+// beside the signature cache in DIR). The photographs are then released, the
 // peak resident size is reset, and the pair phase runs as in a comparison run
 // (index, blocks of 128 sources over THREADS threads; pairs kept at N percent
 // as the command line keeps them, default none as in the window). Reported:
@@ -29,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/MatchEngine.h"
 #include "engine/PairKernel.h"
 #include "engine/Signature.h"
 #include "engine/Structure.h"
@@ -88,7 +90,6 @@ int main(int argc, char** argv) {
         else if (arg.rfind("--keep=", 0) == 0) keep = std::atoi(arg.c_str() + 7);
         else if (arg.rfind("--spill=", 0) == 0) spill = arg.substr(8);
     }
-    (void)spill;
 
     const double startMiB = StatusMiB("VmRSS");
     std::vector<PixelImage> photos;
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     std::vector<PreparedSketch> sketches;
     sketches.reserve(static_cast<std::size_t>(n));
     ThumbnailStore store;
+    // As a run keeps them: 256 MiB in memory, the rest in a file in DIR.
+    if (!spill.empty()) store.SpillTo(spill, CMatchEngine().m_thumbnailMemory);
 
     // Made on THREADS threads in batches, stored in image order.
     const auto signStart = std::chrono::steady_clock::now();
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
     std::printf("rss_start_MiB\t%.1f\nrss_stored_MiB\t%.1f\npeak_pair_phase_MiB\t%.1f\n", startMiB, storedMiB,
                 StatusMiB("VmHWM"));
     std::printf("store_bytes_per_image\t%.0f\n", (storedMiB - startMiB) * 1048576.0 / n);
-    std::printf("thumbnail_store_bytes_in_memory\t%zu\n", store.MemoryBytes());
+    std::printf("thumbnail_store_bytes_in_memory\t%zu\nthumbnail_store_bytes_in_file\t%zu\n", store.MemoryBytes(),
+                store.SpilledBytes());
     std::printf("kept_pairs\t%zu\nsources_with_nonzero_best_rate\t%d\n", kept, rated);
     return 0;
 }

@@ -491,6 +491,10 @@ int CMatchEngine::RunComparison() {
             SendStatus(kStatusFinished, text);
             return 1;
         }
+        // Thumbnails beyond what a list shows at once go to a file beside the cache.
+        if (MakesThumbnails())
+            m_thumbnails.SpillTo(m_cacheFolder.empty() ? SignatureCache::DefaultFolder() : m_cacheFolder,
+                                 m_thumbnailMemory);
         const bool examined = ExamineFiles(text, cache.get());
         // New entries are written while the pairs are compared.
         CacheWriter writer(*this, std::move(cache));

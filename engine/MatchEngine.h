@@ -120,6 +120,9 @@ public:
     // keep threshold), but no signatures, sketches or thumbnails: for a
     // front end that reads only those.
     int m_resultOnly = 0;
+    // Bytes of compressed thumbnails a run keeps in memory; the rest go to an
+    // unnamed file in the cache folder (or the default one), read on demand.
+    std::size_t m_thumbnailMemory = std::size_t{256} << 20;
 
     // ---- Written by the worker ----------------------------------------
     int m_status = 0;

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "engine/ThumbnailStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <jpeglib.h>
 
@@ -111,38 +116,129 @@ bool ThumbnailStore::DecodeBytes(const std::uint8_t* encoded, std::size_t size, 
     return true;
 }
 
+ThumbnailStore::~ThumbnailStore() { Clear(); }
+
 void ThumbnailStore::Clear() {
     std::vector<Cell>().swap(m_cells);
-    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(m_blocks);
-    m_blockUsed = m_blockSize = 0;
-    m_bytes = 0;
+    std::vector<Block>().swap(m_blocks);
+    m_blockUsed = 0;
+    m_memoryBytes = m_spilledBytes = 0;
+    m_firstInMemory = 0;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_spillFailed = false;
+}
+
+void ThumbnailStore::SpillTo(const std::string& folder, std::size_t memoryBytes) {
+    m_spillFolder = folder;
+    m_spillAbove = memoryBytes;
+}
+
+namespace {
+
+// An unnamed file in folder, open for reading and writing; -1 when none can be made.
+int OpenUnnamedFile(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    std::string name = folder + "/thumbnails-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(name.c_str());
+    return named;
+}
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Writes the oldest full blocks to the file while the blocks in memory exceed the limit.
+void ThumbnailStore::Spill() {
+    if (m_spillFolder.empty() || m_spillFailed) return;
+    while (m_memoryBytes > m_spillAbove && m_firstInMemory + 1 < m_blocks.size()) {
+        if (m_fd < 0 && (m_fd = OpenUnnamedFile(m_spillFolder)) < 0) {
+            m_spillFailed = true;
+            return;
+        }
+        Block& b = m_blocks[m_firstInMemory];
+        if (!WriteAll(m_fd, b.data.get(), b.size, m_spilledBytes)) {
+            m_spillFailed = true;
+            return;
+        }
+        b.offset = m_spilledBytes;
+        b.data.reset();
+        m_spilledBytes += b.size;
+        m_memoryBytes -= b.size;
+        ++m_firstInMemory;
+    }
 }
 
 void ThumbnailStore::Append(const Encoded& encoded) {
-    if (m_blockSize - m_blockUsed < encoded.size()) {
+    const std::size_t lastSize = m_blocks.empty() ? 0 : m_blocks.back().size;
+    if (lastSize - m_blockUsed < encoded.size() || m_blocks.empty()) {
         // Blocks grow with the store up to kBlockBytes; a larger cell has one of its own.
-        const std::size_t size = std::max(encoded.size(), std::clamp<std::size_t>(m_bytes, 4096, kBlockBytes));
-        m_blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
-        m_blockSize = size;
+        const std::size_t held = m_memoryBytes + m_spilledBytes;
+        const std::size_t size = std::max(encoded.size(), std::clamp<std::size_t>(held, 4096, kBlockBytes));
+        m_blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(size), size, 0});
         m_blockUsed = 0;
-        m_bytes += size;
+        m_memoryBytes += size;
+        Spill();
     }
-    std::uint8_t* at = m_blocks.empty() ? nullptr : m_blocks.back().get() + m_blockUsed;
-    if (!encoded.empty()) std::memcpy(at, encoded.data(), encoded.size());
-    m_cells.push_back({at, encoded.size()});
+    Block& b = m_blocks.back();
+    if (!encoded.empty()) std::memcpy(b.data.get() + m_blockUsed, encoded.data(), encoded.size());
+    m_cells.push_back({static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_blockUsed),
+                       static_cast<std::uint32_t>(encoded.size())});
     m_blockUsed += encoded.size();
+}
+
+const std::uint8_t* ThumbnailStore::CellBytes(const Cell& c, Encoded& buffer) const {
+    const Block& b = m_blocks[c.block];
+    if (b.data) return b.data.get() + c.at;
+    buffer.resize(c.size);
+    if (c.size > 0 && !ReadAll(m_fd, buffer.data(), c.size, b.offset + c.at)) return nullptr;
+    return buffer.data();
 }
 
 ThumbnailStore::Encoded ThumbnailStore::Bytes(int k) const {
     if (k < 0 || k >= Count()) return {};
     const Cell& c = m_cells[static_cast<std::size_t>(k)];
-    return Encoded(c.bytes, c.bytes + c.size);
+    Encoded buffer;
+    const std::uint8_t* bytes = CellBytes(c, buffer);
+    if (!bytes) return {};
+    if (bytes == buffer.data()) return buffer;
+    return Encoded(bytes, bytes + c.size);
 }
 
 bool ThumbnailStore::Get(int k, PixelImage& cell) const {
     if (k < 0 || k >= Count()) return false;
     const Cell& c = m_cells[static_cast<std::size_t>(k)];
-    return DecodeBytes(c.bytes, c.size, cell);
+    Encoded buffer;
+    const std::uint8_t* bytes = CellBytes(c, buffer);
+    return bytes && DecodeBytes(bytes, c.size, cell);
 }
 
 }  // namespace tessara

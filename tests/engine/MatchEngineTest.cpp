@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -424,27 +425,70 @@ TEST(ThumbnailStore, DamagedCellsDecodeQuietly) {
     EXPECT_EQ(said, "");
 }
 
-// Cells of every size, empty to larger than a block, come back as appended;
-// the store holds little beyond them and nothing once cleared.
+// Cells of every size, empty to larger than a block, come back as appended,
+// whether their blocks stay in memory, go to a file beyond a limit, or stay
+// because the file cannot be made; the store holds little beyond what it
+// keeps in memory, and nothing once cleared.
 TEST(ThumbnailStore, PackedCellsComeBackAsAppended) {
-    ThumbnailStore store;
-    std::vector<ThumbnailStore::Encoded> cells;
-    std::size_t total = 0;
-    for (int i = 0; i < 1500; ++i) {
-        const std::size_t size = i == 700 ? (3u << 20) : static_cast<std::size_t>((i * 7919) % 9000);
-        ThumbnailStore::Encoded cell(size);
-        for (std::size_t b = 0; b < size; ++b) cell[b] = static_cast<std::uint8_t>(b * 31 + static_cast<std::size_t>(i));
-        total += size;
-        store.Append(cell);
-        cells.push_back(std::move(cell));
+    TempDir dir;
+    test::WriteFile(dir.File("plain"), {'x'});
+    const PixelImage picture = test::MakeImage(90, 60, [](int x, int y) {
+        return test::Rgb{static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 4), 77};
+    });
+    const ThumbnailStore::Encoded real = ThumbnailStore::Encode(picture);
+    PixelImage expected;
+    {
+        ThumbnailStore one;
+        one.Append(real);
+        ASSERT_TRUE(one.Get(0, expected));
     }
-    ASSERT_EQ(store.Count(), 1500);
-    for (int i = 0; i < store.Count(); ++i) ASSERT_EQ(store.Bytes(i), cells[static_cast<std::size_t>(i)]) << i;
-    EXPECT_TRUE(store.Bytes(1500).empty());
-    EXPECT_LT(store.MemoryBytes(), total + (2u << 20));
-    store.Clear();
-    EXPECT_EQ(store.Count(), 0);
-    EXPECT_EQ(store.MemoryBytes(), 0u);
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool spills;
+    };
+    const std::size_t limit = 2u << 20;
+    for (const Case& c : {Case{"in memory", "", false}, Case{"to a file", dir.File("spill/thumbs"), true},
+                          Case{"no file can be made", dir.File("plain") + "/below", false}}) {
+        ThumbnailStore store;
+        store.SpillTo(c.folder, limit);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<ThumbnailStore::Encoded> cells;
+            std::size_t total = 0;
+            for (int i = 0; i < 1500; ++i) {
+                const std::size_t size = i == 700 ? (3u << 20) : static_cast<std::size_t>((i * 7919) % 9000);
+                ThumbnailStore::Encoded cell(size);
+                for (std::size_t b = 0; b < size; ++b) cell[b] = static_cast<std::uint8_t>(b * 31 + static_cast<std::size_t>(i));
+                if (i % 500 == 3) cell = real;
+                total += cell.size();
+                store.Append(cell);
+                cells.push_back(std::move(cell));
+            }
+            ASSERT_EQ(store.Count(), 1500) << c.name;
+            for (int i = 0; i < store.Count(); ++i) ASSERT_EQ(store.Bytes(i), cells[static_cast<std::size_t>(i)]) << c.name << " " << i;
+            for (int i : {3, 503, 1003}) {
+                PixelImage got;
+                ASSERT_TRUE(store.Get(i, got)) << c.name << " " << i;
+                ASSERT_EQ(std::memcmp(got.data, expected.data, static_cast<std::size_t>(expected.size)), 0) << c.name << " " << i;
+            }
+            EXPECT_TRUE(store.Bytes(1500).empty());
+            EXPECT_EQ(store.SpilledBytes() > 0, c.spills) << c.name;
+            if (c.spills) {
+                // The limit, the block being filled and the one-block cell above it, and the index.
+                EXPECT_LT(store.MemoryBytes(), limit + (5u << 20)) << c.name;
+                EXPECT_GT(store.MemoryBytes() + store.SpilledBytes(), total);
+            } else {
+                EXPECT_LT(store.MemoryBytes(), total + (2u << 20)) << c.name;
+                EXPECT_GT(store.MemoryBytes(), total) << c.name;
+            }
+            store.Clear();
+            EXPECT_EQ(store.Count(), 0);
+            EXPECT_EQ(store.MemoryBytes(), 0u);
+            EXPECT_EQ(store.SpilledBytes(), 0u);
+        }
+    }
+    // The file has no name: nothing is left in the folder.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("spill/thumbs")));
 }
 
 }  // namespace
