@@ -12,16 +12,23 @@
 
 namespace tessara {
 
-void PackedSignatures::Reset(int capacity) {
-    m_capacity = capacity;
-    m_indexed = false;
-    const std::size_t n = static_cast<std::size_t>(capacity);
+void PackedSignatures::Allocate(Buffer& rows, Buffer& ib, Buffer& jbGroups, Buffer& ihalf, std::size_t laneBytes) const {
+    const std::size_t n = static_cast<std::size_t>(m_capacity);
     // Large blocks come straight from the system, whose pages are only
     // touched when an image is set.
-    m_rows.reset(new std::int32_t[n * kRowLanes]);
-    m_ib.reset(new std::int32_t[n * kIBound]);
-    m_jbGroups.reset(new std::int32_t[(n + 7) / 8 * kGroupRows * 8]);
-    m_ihalf.reset(new std::int32_t[n * 32]);
+    rows.reset(new std::uint8_t[n * kRowLanes * laneBytes]);
+    ib.reset(new std::uint8_t[n * kIBound * laneBytes]);
+    jbGroups.reset(new std::uint8_t[(n + 7) / 8 * kGroupRows * 8 * laneBytes]);
+    ihalf.reset(new std::uint8_t[n * 32 * laneBytes]);
+}
+
+void PackedSignatures::Reset(int capacity) {
+    m_capacity = capacity;
+    m_written = 0;
+    m_narrow = true;
+    m_indexed = false;
+    const std::size_t n = static_cast<std::size_t>(capacity);
+    Allocate(m_rows, m_ib, m_jbGroups, m_ihalf, sizeof(std::uint16_t));
     m_isum.reset(new long long[2 * n]);
     m_jsum.reset(new long long[n]);
     m_grouped = false;
@@ -29,6 +36,34 @@ void PackedSignatures::Reset(int capacity) {
     m_order.clear();
     m_boxes.clear();
     m_groupOrder.clear();
+}
+
+std::int32_t PackedSignatures::Get(const Buffer& b, std::size_t index) const {
+    return m_narrow ? Lanes<std::uint16_t>(b)[index] : Lanes<std::int32_t>(b)[index];
+}
+
+void PackedSignatures::Put(Buffer& b, std::size_t index, std::int32_t value) {
+    if (m_narrow) Lanes<std::uint16_t>(b)[index] = static_cast<std::uint16_t>(value);
+    else Lanes<std::int32_t>(b)[index] = value;
+}
+
+void PackedSignatures::Widen() {
+    Buffer rows, ib, jbGroups, ihalf;
+    Allocate(rows, ib, jbGroups, ihalf, sizeof(std::int32_t));
+    const std::size_t n = static_cast<std::size_t>(m_written);
+    auto copy = [n](const Buffer& from, Buffer& to, std::size_t lanes) {
+        std::copy_n(Lanes<std::uint16_t>(from), n * lanes, Lanes<std::int32_t>(to));
+    };
+    copy(m_rows, rows, kRowLanes);
+    copy(m_ib, ib, kIBound);
+    copy(m_ihalf, ihalf, 32);
+    m_rows = std::move(rows);
+    m_ib = std::move(ib);
+    m_jbGroups = std::move(jbGroups);
+    m_ihalf = std::move(ihalf);
+    m_narrow = false;
+    m_grouped = false;
+    m_indexed = false;
 }
 
 namespace {
@@ -70,14 +105,16 @@ void SplitOrder(std::vector<int>& order, std::size_t begin, std::size_t end, con
 
 void PackedSignatures::Group(int count) {
     m_capacity = std::clamp(count, 0, m_capacity);
+    m_written = std::min(m_written, m_capacity);
     const std::size_t n = static_cast<std::size_t>(m_capacity);
     std::vector<std::int32_t> lanes(n * kSplitLanes);
+    // The j side's edge lanes and block sums (those of alignment 2) of image k.
+    auto edge = [this](std::size_t k, int e) { return Get(m_rows, k * kRowLanes + kEdgeAt + static_cast<std::size_t>(e)); };
+    auto block = [this](std::size_t k, int b) { return Get(m_ib, k * kIBound + 2 * kBoundLanes + static_cast<std::size_t>(b)); };
     for (std::size_t k = 0; k < n; ++k) {
-        const std::int32_t* js = Row(static_cast<int>(k)) + kEdgeAt;
-        const std::int32_t* jb = JBound(static_cast<int>(k));
         std::int32_t* v = lanes.data() + k * kSplitLanes;
-        for (int e = 0; e < 12; ++e) v[e] = js[e];
-        for (int h = 0; h < 6; ++h) v[12 + h] = jb[h * 3] + jb[h * 3 + 1] + jb[h * 3 + 2];
+        for (int e = 0; e < 12; ++e) v[e] = edge(k, e);
+        for (int h = 0; h < 6; ++h) v[12 + h] = block(k, h * 3) + block(k, h * 3 + 1) + block(k, h * 3 + 2);
     }
     m_groupOrder.resize(n);
     for (std::size_t k = 0; k < n; ++k) m_groupOrder[k] = static_cast<int>(k);
@@ -85,16 +122,14 @@ void PackedSignatures::Group(int count) {
 
     // Lanes past the last image only take part in its group's coarse test.
     const std::size_t groups = (n + 7) / 8;
-    std::fill_n(m_jbGroups.get(), groups * kGroupRows * 8, 0);
+    for (std::size_t q = 0; q < groups * kGroupRows * 8; ++q) Put(m_jbGroups, q, 0);
     for (std::size_t p = 0; p < n; ++p) {
         const std::size_t k = static_cast<std::size_t>(m_groupOrder[p]);
-        std::int32_t* group = m_jbGroups.get() + p / 8 * kGroupRows * 8 + p % 8;
-        const std::int32_t* js = Row(static_cast<int>(k)) + kEdgeAt;
-        const std::int32_t* jb = JBound(static_cast<int>(k));
+        const std::size_t group = p / 8 * kGroupRows * 8 + p % 8;
         const std::int32_t* v = lanes.data() + k * kSplitLanes;
-        for (int e = 0; e < 12; ++e) group[e * 8] = js[e];
-        for (int b = 0; b < 18; ++b) group[(12 + b) * 8] = jb[b];
-        for (int h = 0; h < 6; ++h) group[(30 + h) * 8] = v[12 + h];
+        for (int e = 0; e < 12; ++e) Put(m_jbGroups, group + static_cast<std::size_t>(e) * 8, v[e]);
+        for (int b = 0; b < 18; ++b) Put(m_jbGroups, group + static_cast<std::size_t>(12 + b) * 8, block(k, b));
+        for (int h = 0; h < 6; ++h) Put(m_jbGroups, group + static_cast<std::size_t>(30 + h) * 8, v[12 + h]);
     }
     const std::size_t boxes = (n + kBoxImages - 1) / kBoxImages;
     m_boxes.assign(boxes * kBoxLanes, 0);
@@ -129,12 +164,11 @@ void PackedSignatures::BuildIndex(int count) {
 
 void PackedSignatures::Set(int k, const std::uint32_t* row) {
     const std::size_t kk = static_cast<std::size_t>(k);
-    std::int32_t* lanes = m_rows.get() + kk * kRowLanes;
+    // Made in 32 bits, then stored in the width the set has.
+    std::int32_t lanes[kRowLanes] = {};  // padding lanes are zero
+    std::int32_t ib[kIBound] = {};
+    std::int32_t half[32] = {};
     std::int32_t* edge = lanes + kEdgeAt;
-    std::int32_t* ib = m_ib.get() + kk * kIBound;
-    // Padding lanes are zero.
-    std::fill(edge, edge + kEdgeLanes, 0);
-    std::fill(ib, ib + kIBound, 0);
     static constexpr int kEdge[4] = {0, 1, 62, 63};
     for (int p = 0; p < 3; ++p) {
         const std::uint32_t* plane = row + p * kPlaneCounters;
@@ -147,13 +181,21 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
                 ib[o * kBoundLanes + p * 6 + b] = sum;
             }
     }
-    std::int32_t* half = m_ihalf.get() + kk * 32;
-    std::fill(half, half + 32, 0);
     for (int o = 0; o < 4; ++o)
         for (int h = 0; h < 6; ++h) {
             const std::int32_t* blocks = ib + o * kBoundLanes + h * 3;
             half[o * 8 + h] = blocks[0] + blocks[1] + blocks[2];
         }
+    // Every other lane (the groups' too) is one of these or a sum of blocks
+    // that a half-plane sum holds.
+    auto fits = [](const std::int32_t* v, int count) {
+        return std::all_of(v, v + count, [](std::int32_t x) { return x >= 0 && x <= UINT16_MAX; });
+    };
+    m_written = std::max(m_written, k + 1);
+    if (m_narrow && !(fits(lanes, kRowLanes) && fits(ib, kIBound) && fits(half, 32))) Widen();
+    for (int q = 0; q < kRowLanes; ++q) Put(m_rows, kk * kRowLanes + static_cast<std::size_t>(q), lanes[q]);
+    for (int q = 0; q < kIBound; ++q) Put(m_ib, kk * kIBound + static_cast<std::size_t>(q), ib[q]);
+    for (int q = 0; q < 32; ++q) Put(m_ihalf, kk * 32 + static_cast<std::size_t>(q), half[q]);
     // The sums of the lanes compared: the edge, and bins o..o+59 of each plane.
     long long edgeSum = 0;
     for (int e = 0; e < kEdgeLanes; ++e) edgeSum += edge[e];
@@ -171,11 +213,12 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
 }
 
 void PackedSignatures::ComparedRow(int k, std::uint32_t* row) const {
-    const std::int32_t* lanes = Row(k);
+    const std::size_t at = static_cast<std::size_t>(k) * kRowLanes;
     std::fill(row, row + kSignatureCounters, 0u);
     for (int p = 0; p < 3; ++p)
         for (int m = 0; m < kPlaneLanes; ++m)
-            row[p * kPlaneCounters + m] = static_cast<std::uint32_t>(lanes[p * kPlaneLanes + m]);
+            row[p * kPlaneCounters + m] =
+                static_cast<std::uint32_t>(Get(m_rows, at + static_cast<std::size_t>(p * kPlaneLanes + m)));
 }
 
 namespace {

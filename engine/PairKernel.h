@@ -57,9 +57,22 @@ public:
     bool Indexed() const { return m_indexed; }
     int Capacity() const { return m_capacity; }
 
-    const std::int32_t* Row(int k) const { return m_rows.get() + static_cast<std::size_t>(k) * kRowLanes; }
-    const std::int32_t* IBound(int k) const { return m_ib.get() + static_cast<std::size_t>(k) * kIBound; }
-    const std::int32_t* JBound(int k) const { return IBound(k) + 2 * kBoundLanes; }
+    // The lanes are kept as 16-bit values while every lane of every image set
+    // fits (the colour counters never exceed 63,504), else as 32-bit ones:
+    // T is std::uint16_t when Narrow(), else std::int32_t.
+    bool Narrow() const { return m_narrow; }
+    template <class T>
+    const T* Row(int k) const {
+        return Lanes<T>(m_rows) + static_cast<std::size_t>(k) * kRowLanes;
+    }
+    template <class T>
+    const T* IBound(int k) const {
+        return Lanes<T>(m_ib) + static_cast<std::size_t>(k) * kIBound;
+    }
+    template <class T>
+    const T* JBound(int k) const {
+        return IBound<T>(k) + 2 * kBoundLanes;
+    }
     // Image k as a 768-counter row of the bins that take part in comparisons
     // (0-63 of each plane); the others are zero.
     void ComparedRow(int k, std::uint32_t* row) const;
@@ -69,14 +82,20 @@ public:
     // row r holds lane r (12 edge values, the 18 block sums, then the 6
     // half-plane sums: blocks 0-2 and 3-5 of each plane) of each of the eight.
     static constexpr int kGroupRows = 36;
-    const std::int32_t* JBoundGroup(int g) const { return m_jbGroups.get() + static_cast<std::size_t>(g) * kGroupRows * 8; }
+    template <class T>
+    const T* JBoundGroup(int g) const {
+        return Lanes<T>(m_jbGroups) + static_cast<std::size_t>(g) * kGroupRows * 8;
+    }
     // The box of positions 64b..64b+63: 16 edge lanes low, 16 high, 8
     // half-plane lanes low, 8 high (padding lanes 0).
     static constexpr int kBoxImages = 64;
     static constexpr int kBoxLanes = 48;
     const std::int32_t* Box(int b) const { return m_boxes.data() + static_cast<std::size_t>(b) * kBoxLanes; }
     // Image k's half-plane sums of the blocks, for each alignment: [o * 8 + p * 2 + h], lanes 6 and 7 zero.
-    const std::int32_t* IHalfSums(int k) const { return m_ihalf.get() + static_cast<std::size_t>(k) * 32; }
+    template <class T>
+    const T* IHalfSums(int k) const {
+        return Lanes<T>(m_ihalf) + static_cast<std::size_t>(k) * 32;
+    }
 
     // Sums of image k's lanes: as the first of a pair, the smallest and the
     // largest over the four alignments; as the second.
@@ -87,12 +106,30 @@ public:
     const std::vector<int>& SortedImages() const { return m_order; }
 
 private:
+    using Buffer = std::unique_ptr<std::uint8_t[]>;
+    template <class T>
+    static const T* Lanes(const Buffer& b) {
+        return reinterpret_cast<const T*>(b.get());
+    }
+    template <class T>
+    static T* Lanes(Buffer& b) {
+        return reinterpret_cast<T*>(b.get());
+    }
+    void Allocate(Buffer& rows, Buffer& ib, Buffer& jbGroups, Buffer& ihalf, std::size_t laneBytes) const;
+    // Lane index of a buffer in the current width, read and written.
+    std::int32_t Get(const Buffer& b, std::size_t index) const;
+    void Put(Buffer& b, std::size_t index, std::int32_t value);
+    // Copies the images set so far into 32-bit lanes and keeps them so.
+    void Widen();
+
     int m_capacity = 0;
+    int m_written = 0;  // images 0..m_written-1 may have been set
+    bool m_narrow = true;
     bool m_grouped = false;
     bool m_indexed = false;
     // Left unwritten until Set, so that room for many images costs nothing
     // before they arrive.
-    std::unique_ptr<std::int32_t[]> m_rows, m_ib, m_jbGroups, m_ihalf;
+    Buffer m_rows, m_ib, m_jbGroups, m_ihalf;
     std::unique_ptr<long long[]> m_isum, m_jsum;
     std::vector<long long> m_sortedJSum;
     std::vector<std::int32_t> m_boxes;

@@ -3,7 +3,8 @@
 // it can run on. Every set has the same operations under the same names in a
 // namespace of its own, each function compiled for that set only (the
 // TESSARA_*_FN attribute), so that one binary can hold them all and choose at
-// run time. The lanes wrap on overflow on every set.
+// run time. The lanes wrap on overflow on every set. Lanes load from eight
+// 32-bit values, or from eight unsigned 16-bit ones widened.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 namespace tessara::lanes {
 
 using Lanes = const std::int32_t*;
+using NarrowLanes = const std::uint16_t*;
 
 // ---- Plain C++, on any machine ----------------------------------------------
 
@@ -43,6 +45,11 @@ TESSARA_PLAIN_FN V Set1(std::int32_t a) {
 TESSARA_PLAIN_FN V Load(Lanes p) {
     V r;
     for (int k = 0; k < 8; ++k) r.v[k] = static_cast<std::uint32_t>(p[k]);
+    return r;
+}
+TESSARA_PLAIN_FN V Load(NarrowLanes p) {
+    V r;
+    for (int k = 0; k < 8; ++k) r.v[k] = p[k];
     return r;
 }
 TESSARA_PLAIN_FN void Store(std::int32_t* p, V a) {
@@ -110,6 +117,7 @@ using V = __m256i;
 TESSARA_AVX2_FN V Zero() { return _mm256_setzero_si256(); }
 TESSARA_AVX2_FN V Set1(std::int32_t a) { return _mm256_set1_epi32(a); }
 TESSARA_AVX2_FN V Load(Lanes p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+TESSARA_AVX2_FN V Load(NarrowLanes p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
 TESSARA_AVX2_FN void Store(std::int32_t* p, V a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a); }
 TESSARA_AVX2_FN V Add(V a, V b) { return _mm256_add_epi32(a, b); }
 TESSARA_AVX2_FN V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
@@ -144,6 +152,10 @@ TESSARA_SSE41_FN V Zero() { return {_mm_setzero_si128(), _mm_setzero_si128()}; }
 TESSARA_SSE41_FN V Set1(std::int32_t a) { return {_mm_set1_epi32(a), _mm_set1_epi32(a)}; }
 TESSARA_SSE41_FN V Load(Lanes p) {
     return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4))};
+}
+TESSARA_SSE41_FN V Load(NarrowLanes p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return {_mm_cvtepu16_epi32(v), _mm_unpackhi_epi16(v, _mm_setzero_si128())};
 }
 TESSARA_SSE41_FN void Store(std::int32_t* p, V a) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.lo);
@@ -189,6 +201,10 @@ struct V {
 TESSARA_NEON_FN V Zero() { return {vdupq_n_s32(0), vdupq_n_s32(0)}; }
 TESSARA_NEON_FN V Set1(std::int32_t a) { return {vdupq_n_s32(a), vdupq_n_s32(a)}; }
 TESSARA_NEON_FN V Load(Lanes p) { return {vld1q_s32(p), vld1q_s32(p + 4)}; }
+TESSARA_NEON_FN V Load(NarrowLanes p) {
+    const uint16x8_t v = vld1q_u16(p);
+    return {vreinterpretq_s32_u32(vmovl_u16(vget_low_u16(v))), vreinterpretq_s32_u32(vmovl_high_u16(v))};
+}
 TESSARA_NEON_FN void Store(std::int32_t* p, V a) {
     vst1q_s32(p, a.lo);
     vst1q_s32(p + 4, a.hi);

@@ -183,71 +183,85 @@ TEST(PairDistance, BinsAboveSixtyFourNeverCount) {
 }
 
 TEST(PackedKernel, EqualsPlainDistanceOnEveryPath) {
-    // Signatures from near-identical to unrelated, so that the lower bound and
-    // the early stop both decide some pairs.
-    std::mt19937 rnd(11);
-    const int n = 150;  // not a multiple of the kernel's groups of eight or boxes of 64
-    std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
-    PackedSignatures packed;
-    packed.Reset(n);
-    for (int k = 0; k < n; ++k) {
-        for (int p = 0; p < 3; ++p)
-            for (int g = 0; g < 64; ++g) {
-                const int family = k % 4;
-                const int centre = 10 + 12 * family + p;
-                const int spread = std::abs(g - centre);
-                rows[k][p * 256 + g] = spread < 12 ? 3000 - 200 * spread + rnd() % (k % 3 == 0 ? 900 : 60) : rnd() % 30;
-                // Bins 64-127, as the shape features fill them, never take part.
-                if (k % 2 == 1) rows[k][p * 256 + 64 + g] = rnd() % 4000;
-            }
-        packed.Set(k, rows[k].data());
-    }
-    // Image order first, then the group order, then the sorted sums as well,
-    // each on every instruction-set path this machine has.
-    for (int layout = 0; layout < 3; ++layout) {
-        if (layout == 1) packed.Group();
-        if (layout == 2) packed.BuildIndex();
-        for (const std::string& path : PairKernelPaths()) {
-            ASSERT_TRUE(SelectPairKernel(path));
-            for (int cap : {INT_MAX, kZeroRateDistance, 5000}) {
-                std::vector<int> mins(n);
-                MinDistances(packed, n, 0, n, mins.data(), cap);
-                for (int i = 0; i < n; ++i) {
-                    int best = INT_MAX;
-                    std::vector<int> row(n, -1);
-                    RowDistances(packed, n, i, row.data(), cap);
-                    for (int j = 0; j < n; ++j) {
-                        if (i == j) continue;
-                        const int d = PairDistance(rows[i].data(), rows[j].data());
-                        ASSERT_EQ(PackedPairDistance(packed, i, j), d) << PairKernelName() << " " << i << "," << j;
-                        if (d < cap) {
-                            ASSERT_EQ(row[j], d) << PairKernelName() << " cap " << cap;
-                            ASSERT_EQ(PackedPairDistanceBelow(packed, i, j, cap), d);
-                        } else {
-                            ASSERT_GE(row[j], cap);
+    // Counters that fit 16 bits, and sets whose later images (as the shape
+    // features can make them) need 32, by a counter or by the sums of counters
+    // that each fit: the images before are widened.
+    enum Width { kNarrow, kWideCounter, kWideSums };
+    for (const Width width : {kNarrow, kWideCounter, kWideSums}) {
+        SCOPED_TRACE(width == kNarrow ? "16-bit lanes" : width == kWideCounter ? "a wide counter" : "wide sums");
+        const bool wide = width != kNarrow;
+        // Signatures from near-identical to unrelated, so that the lower bound and
+        // the early stop both decide some pairs.
+        std::mt19937 rnd(11);
+        const int n = 150;  // not a multiple of the kernel's groups of eight or boxes of 64
+        std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
+        PackedSignatures packed;
+        packed.Reset(n);
+        for (int k = 0; k < n; ++k) {
+            for (int p = 0; p < 3; ++p)
+                for (int g = 0; g < 64; ++g) {
+                    const int family = k % 4;
+                    const int centre = 10 + 12 * family + p;
+                    const int spread = std::abs(g - centre);
+                    rows[k][p * 256 + g] = spread < 12 ? 3000 - 200 * spread + rnd() % (k % 3 == 0 ? 900 : 60) : rnd() % 30;
+                    // One counter above 32767 (as a flat colour gives) whose sums still fit 16 bits.
+                    if (k % 7 == 0) rows[k][p * 256 + g] = g == 40 ? 40000 + rnd() % 20000 : rnd() % 30;
+                    // Bins 64-127, as the shape features fill them, never take part.
+                    if (k % 2 == 1) rows[k][p * 256 + 64 + g] = rnd() % 4000;
+                    const bool widened = k >= n / 2 && k % 5 == 0;
+                    if (width == kWideCounter && widened && g == 10 + 12 * (k % 4)) rows[k][p * 256 + g] += 70000;
+                    if (width == kWideSums && widened && g >= 20 && g < 30) rows[k][p * 256 + g] += 9000;
+                }
+            packed.Set(k, rows[k].data());
+        }
+        EXPECT_EQ(packed.Narrow(), !wide);
+        // Image order first, then the group order, then the sorted sums as well,
+        // each on every instruction-set path this machine has.
+        for (int layout = 0; layout < 3; ++layout) {
+            if (layout == 1) packed.Group();
+            if (layout == 2) packed.BuildIndex();
+            for (const std::string& path : PairKernelPaths()) {
+                ASSERT_TRUE(SelectPairKernel(path));
+                for (int cap : {INT_MAX, kZeroRateDistance, 5000}) {
+                    std::vector<int> mins(n);
+                    MinDistances(packed, n, 0, n, mins.data(), cap);
+                    for (int i = 0; i < n; ++i) {
+                        int best = INT_MAX;
+                        std::vector<int> row(n, -1);
+                        RowDistances(packed, n, i, row.data(), cap);
+                        for (int j = 0; j < n; ++j) {
+                            if (i == j) continue;
+                            const int d = PairDistance(rows[i].data(), rows[j].data());
+                            ASSERT_EQ(PackedPairDistance(packed, i, j), d) << PairKernelName() << " " << i << "," << j;
+                            if (d < cap) {
+                                ASSERT_EQ(row[j], d) << PairKernelName() << " cap " << cap;
+                                ASSERT_EQ(PackedPairDistanceBelow(packed, i, j, cap), d);
+                            } else {
+                                ASSERT_GE(row[j], cap);
+                            }
+                            best = std::min(best, d);
                         }
-                        best = std::min(best, d);
-                    }
-                    if (best < cap) {
-                        EXPECT_EQ(mins[i], best) << PairKernelName() << " cap " << cap;
-                    } else {
-                        EXPECT_GE(mins[i], cap);
+                        if (best < cap) {
+                            EXPECT_EQ(mins[i], best) << PairKernelName() << " cap " << cap;
+                        } else {
+                            EXPECT_GE(mins[i], cap);
+                        }
                     }
                 }
-            }
-            // Pairs kept below a limit: exactly those, in ascending j, with exact distances.
-            for (int keepBelow : {3000, 20000}) {
-                std::vector<int> mins(n);
-                std::vector<std::vector<PairHit>> kept(n);
-                MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
-                for (int i = 0; i < n; ++i) {
-                    std::vector<std::pair<int, int>> expected, got;
-                    for (int j = 0; j < n; ++j) {
-                        const int d = PairDistance(rows[i].data(), rows[j].data());
-                        if (j != i && d < keepBelow) expected.emplace_back(j, d);
+                // Pairs kept below a limit: exactly those, in ascending j, with exact distances.
+                for (int keepBelow : {3000, 20000}) {
+                    std::vector<int> mins(n);
+                    std::vector<std::vector<PairHit>> kept(n);
+                    MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
+                    for (int i = 0; i < n; ++i) {
+                        std::vector<std::pair<int, int>> expected, got;
+                        for (int j = 0; j < n; ++j) {
+                            const int d = PairDistance(rows[i].data(), rows[j].data());
+                            if (j != i && d < keepBelow) expected.emplace_back(j, d);
+                        }
+                        for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
+                        ASSERT_EQ(got, expected) << PairKernelName() << " keep below " << keepBelow << " i " << i;
                     }
-                    for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
-                    ASSERT_EQ(got, expected) << PairKernelName() << " keep below " << keepBelow << " i " << i;
                 }
             }
         }
@@ -328,20 +342,27 @@ namespace {
 // minima and kept pairs.
 TEST(PackedKernel, MinDistancesBetweenTwoSets) {
     std::mt19937 rnd(31);
-    auto make = [&](int n, std::vector<std::vector<std::uint32_t>>& rows, PackedSignatures& packed) {
+    // With wide, some counters need 32-bit lanes.
+    auto make = [&](int n, bool wide, std::vector<std::vector<std::uint32_t>>& rows, PackedSignatures& packed) {
         rows.assign(static_cast<std::size_t>(n), std::vector<std::uint32_t>(kSignatureCounters, 0));
         packed.Reset(n);
         for (int k = 0; k < n; ++k) {
             for (int p = 0; p < 3; ++p)
                 for (int g = 0; g < 64; ++g) rows[k][p * 256 + g] = k % 2 ? 900 + rnd() % 40 : rnd() % 3000;
+            if (wide && k % 2) rows[k][256 + 20] += 70000;
             packed.Set(k, rows[k].data());
         }
     };
-    for (auto [na, nb] : {std::pair{70, 130}, std::pair{9, 1}, std::pair{5, 0}}) {
+    struct Sets {
+        int na, nb;
+        bool wideA, wideB;
+    };
+    for (auto [na, nb, wideA, wideB] : {Sets{70, 130, false, false}, Sets{70, 130, true, false}, Sets{70, 130, false, true},
+                                        Sets{70, 130, true, true}, Sets{9, 1, false, false}, Sets{5, 0, false, false}}) {
         std::vector<std::vector<std::uint32_t>> a, b;
         PackedSignatures pa, pb;
-        make(na, a, pa);
-        make(nb, b, pb);
+        make(na, wideA, a, pa);
+        make(nb, wideB, b, pb);
         if (nb > 0) {
             b[0] = a[0];  // the same signature in both sets: distance 0
             pb.Set(0, b[0].data());
@@ -372,6 +393,7 @@ TEST(PackedKernel, MinDistancesBetweenTwoSets) {
             if (nb > 0) {
                 EXPECT_EQ(mins[0], 0);
             }
+            EXPECT_EQ(pa.Narrow(), !wideA);
         }
     }
     SelectPairKernel("");
