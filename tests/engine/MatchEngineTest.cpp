@@ -382,6 +382,34 @@ TEST(MatchEngine, SignatureRowsWholeAfterExaminingComparedBinsAfterComparing) {
     }
 }
 
+// Beyond its memory a run's thumbnails go to a file in the cache folder and
+// come back the same.
+TEST(MatchEngine, ThumbnailsBeyondTheMemoryLimitComeBackFromTheCacheFolder) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int k = 0; k < 8; ++k) {
+        files.push_back(dir.File("t" + std::to_string(k) + ".jpg"));
+        test::WriteJpeg(files.back(), 120, 90, [k](int x, int y) {
+            return test::Rgb{static_cast<std::uint8_t>(x * 2 + k * 9), static_cast<std::uint8_t>((x * y) >> 3),
+                             static_cast<std::uint8_t>(y * 2 - k)};
+        });
+    }
+    EngineRun kept(files);
+    kept.Go();
+    EngineRun spilled(files);
+    spilled.engine.m_cacheFolder = dir.File("cache");
+    spilled.engine.m_thumbnailMemory = 0;
+    spilled.Go();
+    ASSERT_EQ(kept.engine.m_thumbnails.Count(), 8);
+    ASSERT_EQ(spilled.engine.m_thumbnails.Count(), 8);
+    EXPECT_EQ(kept.engine.m_thumbnails.SpilledBytes(), 0u);
+    EXPECT_GT(spilled.engine.m_thumbnails.SpilledBytes(), 0u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(kept.engine.m_thumbnails.Bytes(i).empty());
+        EXPECT_EQ(spilled.engine.m_thumbnails.Bytes(i), kept.engine.m_thumbnails.Bytes(i)) << i;
+    }
+}
+
 TEST(ThumbnailStore, RoundTripKeepsFrameAndMargins) {
     PixelImage src = test::MakeImage(200, 100, [](int x, int) { return test::Rgb{uint8_t(x), 90, 200}; });
     ThumbnailStore store;
