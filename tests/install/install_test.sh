@@ -95,5 +95,20 @@ if command -v man >/dev/null; then
   done
 fi
 
+# dpkg-shlibdeps sees only ELF files: a package holding a script must depend on
+# its interpreter itself.
+cpack_config=$build/CPackConfig.cmake
+for component in tessara tessara-cli; do
+  grep -q "^set(CPACK_DEBIAN_${component^^}_PACKAGE_NAME " "$cpack_config" || continue
+  depends=$(sed -n "s/^set(CPACK_DEBIAN_${component^^}_PACKAGE_DEPENDS \"\(.*\)\")$/\1/p" "$cpack_config")
+  for p in "$usr"/bin/*; do
+    interpreter=$(head -c 64 "$p" | sed -n '1s|^#! *\(/usr\)\{0,1\}/bin/\([^ ]*\).*|\2|p')
+    [ -n "$interpreter" ] || continue
+    [ "$interpreter" = sh ] || [ "$interpreter" = bash ] && continue
+    [[ ", $depends," == *", $interpreter"[\ ,]* ]] ||
+      fail "package $component: $(basename "$p") runs on $interpreter, not in Depends '$depends'"
+  done
+done
+
 [ $failures = 0 ] && echo "install layout OK"
 exit $((failures > 0))
