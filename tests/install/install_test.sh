@@ -33,6 +33,9 @@ dev=$(find "$stage" -name 'libBrennic.so' -o -name '*.h' -o -name '*.pc')
 [ -z "$dev" ] || fail "development files installed: $dev"
 extra=$(ls "$usr/bin" | grep -vx -e tessara -e tessara-cli -e tessara-dask)
 [ -z "$extra" ] || fail "unexpected files in bin/: $extra"
+for p in "$usr"/bin/*; do
+  [ -e "$usr/share/man/man1/$(basename "$p").1.gz" ] || fail "$(basename "$p") has no man page"
+done
 
 # The programs load libBrennic from the install, through a RUNPATH relative to
 # themselves; the Dask driver is a script that runs the tessara-cli beside it.
