@@ -66,6 +66,9 @@ else
   echo "no PNG to compare (built without the window): plug-in check skipped"
 fi
 version=$("$usr/bin/tessara-cli" --version | sed -n 's/^tessara-cli \([0-9][0-9.]*\)$/\1/p')
+# A native Debian package's changelog, at the program's version.
+zcat "$usr/share/doc/tessara/changelog.gz" 2>/dev/null | sed -n 1p | grep -q "^tessara ($version) " ||
+  fail "share/doc/tessara/changelog.gz does not start at version $version"
 [ -n "$version" ] || fail "tessara-cli --version"
 if [ $gui = 1 ]; then
   v=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/tessara" --version) ||
