@@ -7,8 +7,9 @@
 //    decoded as images 0, 1, ... A cancel is looked at before each file.
 // 2. ComparePairs: threads compute blocks of sources (best distance, and the
 //    pairs at the keep threshold); the worker sends the progress source by
-//    source as the blocks arrive. A cancel no longer counts. Meanwhile a
-//    CacheWriter stores what the files left for the cache.
+//    source as the blocks arrive. A cancel no longer counts.
+// A CacheWriter stores what the files leave for the cache in batches while
+// they are examined, and the rest while the pairs are compared.
 // 3. The last status, finished or cancelled (also when memory ran out:
 //    m_failure), is the one message that waits for the receiver.
 // Both phases hand their work over in order through an OrderedQueue. Without
@@ -26,6 +27,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -358,38 +360,134 @@ void CMatchEngine::SendProgress(std::string& text) {
     if (m_hTarget) m_hTarget->Post(kMsgWorkerProgress, text, m_progress);
 }
 
-// Writes what the run's files left for the cache on a thread of its own;
-// Finish (or the destructor, when the run is given up) waits for it.
+// Writes what the run's files leave for the cache on a thread of its own.
+// While the files are examined the worker hands it each batch of new entries
+// (and of rows seen) as it fills, one transaction each, so that the run holds
+// at most two batches whatever the number of files; after Close the rest is
+// committed (with the pruning, or the rebuilding of a file found damaged)
+// while the pairs are compared. A batch that cannot be written (the file busy
+// or damaged) is dropped with those after it: a later run decodes the files
+// again. Finish waits for the writer; the destructor, when the run is given
+// up before Close, drops what was not written.
 class CMatchEngine::CacheWriter {
 public:
     CacheWriter(CMatchEngine& engine, std::unique_ptr<SignatureCache> cache)
         : m_engine(engine), m_cache(std::move(cache)) {
         if (!m_cache) return;
         try {
-            m_thread = std::thread([this] {
-                ApplyNiceness(m_engine.m_niceness);
-                m_cache->Commit(m_engine.m_cacheAdded, m_engine.m_cacheSeen);
-            });
+            m_thread = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
-            m_cache->Commit(m_engine.m_cacheAdded, m_engine.m_cacheSeen);
         }
     }
-    ~CacheWriter() { Finish(); }
+    ~CacheWriter() {
+        Close(false);
+        Finish();
+    }
+    SignatureCache* Cache() const { return m_cache.get(); }
+
+    // From the worker, in input order.
+    void Add(const std::string& path, const CacheKind& kind, CacheEntry&& entry) {
+        if (!m_cache) return;
+        m_pendingBytes += sizeof(SignatureCache::NewEntry) + path.size() + entry.signature.size() +
+                          entry.thumbnail.size() + entry.extra.size();
+        m_pending.push_back({path, kind, std::move(entry)});
+        if (m_pending.size() >= std::max<std::size_t>(m_engine.m_cacheBatch, 1) || m_pendingBytes >= kBatchBytes)
+            Hand();
+    }
+    void Seen(std::int64_t row) {
+        if (!m_cache) return;
+        m_seen.push_back(row);
+        if (m_seen.size() >= kBatchSeen) Hand();
+    }
+    // The files are examined (commit: what is left is written).
+    void Close(bool commit = true) {
+        if (m_closed) return;
+        m_closed = true;
+        m_commit = commit;
+        if (!m_thread.joinable()) {
+            if (m_cache && commit) m_cache->Commit(m_pending, m_seen);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_one();
+    }
     // last, when given, runs on the cache once the entries are written.
     void Finish(const std::function<void(SignatureCache&)>& last = nullptr) {
+        Close();
         if (m_thread.joinable()) m_thread.join();
         if (m_cache && last) last(*m_cache);
         if (m_cache) m_engine.m_cacheWarning = m_cache->Warning();
         if (m_cache) m_engine.m_cacheRebuilt = m_cache->Rebuilt();
         m_cache.reset();
-        std::vector<SignatureCache::NewEntry>().swap(m_engine.m_cacheAdded);
-        std::vector<std::int64_t>().swap(m_engine.m_cacheSeen);
+        std::vector<SignatureCache::NewEntry>().swap(m_pending);
+        std::vector<SignatureCache::NewEntry>().swap(m_batch);
+        std::vector<std::int64_t>().swap(m_seen);
+        std::vector<std::int64_t>().swap(m_batchSeen);
     }
 
 private:
+    static constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kBatchSeen = 65536;
+
+    // Waits for the batch before to be written, then gives the writer this one.
+    void Hand() {
+        if (!m_thread.joinable()) {
+            Write(m_pending, m_seen);
+        } else {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_written.wait(lock, [this] { return !m_full; });
+            m_batch.swap(m_pending);
+            m_batchSeen.swap(m_seen);
+            m_full = true;
+            lock.unlock();
+            m_wake.notify_one();
+        }
+        m_pending.clear();
+        m_seen.clear();
+        m_pendingBytes = 0;
+    }
+
+    void Write(std::vector<SignatureCache::NewEntry>& added, std::vector<std::int64_t>& seen) {
+        if (!m_gaveUp && !m_cache->Store(added, seen)) m_gaveUp = true;
+        added.clear();
+        seen.clear();
+    }
+
+    void Work() {
+        ApplyNiceness(m_engine.m_niceness);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_full || m_closing; });
+            if (!m_full) break;
+            lock.unlock();
+            Write(m_batch, m_batchSeen);
+            lock.lock();
+            m_full = false;
+            m_written.notify_one();
+        }
+        lock.unlock();
+        // A busy file was waited for once; a damaged one is rebuilt by Commit.
+        if (m_commit && (!m_gaveUp || m_cache->Damaged())) m_cache->Commit(m_pending, m_seen);
+    }
+
     CMatchEngine& m_engine;
     std::unique_ptr<SignatureCache> m_cache;
     std::thread m_thread;
+    // The worker's: entries not yet handed over.
+    std::vector<SignatureCache::NewEntry> m_pending;
+    std::vector<std::int64_t> m_seen;
+    std::size_t m_pendingBytes = 0;
+    bool m_closed = false;
+    // The writer's, under m_mutex while m_full.
+    std::vector<SignatureCache::NewEntry> m_batch;
+    std::vector<std::int64_t> m_batchSeen;
+    bool m_gaveUp = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_written;
+    bool m_full = false, m_closing = false, m_commit = true;
 };
 
 // The key of a normal run, and the result stored under it.
@@ -495,9 +593,10 @@ int CMatchEngine::RunComparison() {
         if (MakesThumbnails())
             m_thumbnails.SpillTo(m_cacheFolder.empty() ? SignatureCache::DefaultFolder() : m_cacheFolder,
                                  m_thumbnailMemory);
-        const bool examined = ExamineFiles(text, cache.get());
-        // New entries are written while the pairs are compared.
         CacheWriter writer(*this, std::move(cache));
+        const bool examined = ExamineFiles(text, writer);
+        // What is left is written while the pairs are compared.
+        writer.Close();
         if (!examined) {
             m_packed.Reset(0);
             writer.Finish();
@@ -542,8 +641,6 @@ int CMatchEngine::RunComparison() {
         m_packed.Reset(0);
         std::vector<std::vector<CCandidate>>().swap(m_kept);
         m_keptPairsThreshold = 0;
-        std::vector<SignatureCache::NewEntry>().swap(m_cacheAdded);
-        std::vector<std::int64_t>().swap(m_cacheSeen);
         (m_singleSource == 1 ? m_singleResults : m_results).clear();
         m_thumbnails.Clear();
         ReleaseFreeMemory();
@@ -632,18 +729,18 @@ std::string CMatchEngine::EncodeResult() {
     }
 }
 
-bool CMatchEngine::ExamineFiles(std::string& text, SignatureCache* cache) {
+bool CMatchEngine::ExamineFiles(std::string& text, CacheWriter& writer) {
     if (m_inputFiles.empty()) return true;
     const int threads = std::min(ThreadCount(), m_inputCount);
     DecodeBudget budget(DecodeBudgetBytes());
-    Pipeline pipeline(*this, threads, budget, cache);
+    Pipeline pipeline(*this, threads, budget, writer.Cache());
     for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
         if (m_cancel.load() == 1) return false;
         Pipeline::Slot& slot = pipeline.Wait(k);
         if (pipeline.OutOfMemory()) throw std::bad_alloc();
         const std::string& path = m_inputFiles[k];
-        if (slot.store) m_cacheAdded.push_back({path, slot.kind, std::move(slot.entry)});
-        if (slot.seenRow != 0) m_cacheSeen.push_back(slot.seenRow);
+        if (slot.store) writer.Add(path, slot.kind, std::move(slot.entry));
+        if (slot.seenRow != 0) writer.Seen(slot.seenRow);
         m_fileStates.push_back(slot.opened ? (slot.decoded ? kFileDecoded : kFileNotDecoded) : kFileNotOpened);
         if (slot.opened) {
             const std::string name = FileNameOf(path);

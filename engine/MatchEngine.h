@@ -123,6 +123,9 @@ public:
     // Bytes of compressed thumbnails a run keeps in memory; the rest go to an
     // unnamed file in the cache folder (or the default one), read on demand.
     std::size_t m_thumbnailMemory = std::size_t{256} << 20;
+    // New cache entries handed to the cache's writer at once while the files
+    // are examined (also at 8 MiB of them); tests lower it.
+    std::size_t m_cacheBatch = 2048;
 
     // ---- Written by the worker ----------------------------------------
     int m_status = 0;
@@ -199,7 +202,7 @@ private:
     long Send(unsigned message, void* wParam, void* lParam);
     void SendStatus(int status, std::string& text);
     void SendProgress(std::string& text);
-    bool ExamineFiles(std::string& text, SignatureCache* cache);
+    bool ExamineFiles(std::string& text, CacheWriter& writer);
     void ComparePairs(std::string& text);
     struct StoredRun;
     void MakeStoredKey(StoredRun& stored);
@@ -219,9 +222,6 @@ private:
     // The threshold the kept pairs are complete for: the one asked, or 0 when
     // none was asked or the pairs were too many to hold.
     int m_keptPairsThreshold = 0;
-    // What the run's files leave for the cache.
-    std::vector<SignatureCache::NewEntry> m_cacheAdded;
-    std::vector<std::int64_t> m_cacheSeen;
     // Per input file of the last run: a RunFileState.
     std::vector<std::uint8_t> m_fileStates;
     // OpenCacheAhead: the cache being opened, whether it opened, its thread.

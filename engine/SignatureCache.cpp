@@ -494,7 +494,16 @@ void SignatureCache::Commit(const std::vector<NewEntry>& added, const std::vecto
         SetWarning("the signature cache was damaged and has been rebuilt: " + FilePath());
         m_rebuilt = true;
     }
-    if (Exec(m_db, "BEGIN IMMEDIATE") != SQLITE_OK) return;  // busy: kept for another run
+    Write(added, seen, true);
+}
+
+bool SignatureCache::Store(const std::vector<NewEntry>& added, const std::vector<std::int64_t>& seen) {
+    if (!m_open || m_damaged.load()) return false;
+    return Write(added, seen, false);
+}
+
+bool SignatureCache::Write(const std::vector<NewEntry>& added, const std::vector<std::int64_t>& seen, bool prune) {
+    if (Exec(m_db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;  // busy: kept for another run
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* touch = nullptr;
     int rc = sqlite3_prepare_v2(
@@ -539,11 +548,13 @@ void SignatureCache::Commit(const std::vector<NewEntry>& added, const std::vecto
     }
     sqlite3_finalize(insert);
     sqlite3_finalize(touch);
-    if (rc == SQLITE_OK) Prune();
+    if (rc == SQLITE_OK && prune) Prune();
     if (rc != SQLITE_OK || Exec(m_db, "COMMIT") != SQLITE_OK) {
         Exec(m_db, "ROLLBACK");
         NoteError(rc);
+        return false;
     }
+    return true;
 }
 
 // Inside Commit's transaction, at most once a day.

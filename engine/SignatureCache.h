@@ -80,6 +80,8 @@ public:
     std::string Warning() const;
     // Whether the file was found damaged and made anew.
     bool Rebuilt() const { return m_rebuilt; }
+    // Whether the file was found damaged during the run (Commit rebuilds it).
+    bool Damaged() const { return m_damaged.load(); }
     std::string FilePath() const { return m_folder + "/" + kFileName; }
 
     // A read connection for one thread.
@@ -114,6 +116,10 @@ public:
     // Writes the new entries, marks the found ones (row ids) as seen today,
     // and once a day prunes what was not seen for a long time; one transaction.
     void Commit(const std::vector<NewEntry>& added, const std::vector<std::int64_t>& seen);
+    // Writes a part of a run's entries while its readers are open, in one
+    // transaction, without pruning. False when they were not written: the
+    // file is busy, failed, or was found damaged (Commit rebuilds it).
+    bool Store(const std::vector<NewEntry>& added, const std::vector<std::int64_t>& seen);
 
     // Results of whole comparison phases (RunResult), under the key of
     // everything they depend on. Find: false when there is none under key, or
@@ -150,6 +156,7 @@ private:
     bool HasResultTable();
     void SetWarning(const std::string& text);
     void Prune();
+    bool Write(const std::vector<NewEntry>& added, const std::vector<std::int64_t>& seen, bool prune);
     void NoteError(int code);
 
     std::string m_folder;

@@ -42,12 +42,15 @@ struct Outcome {
 struct Config {
     int shape = 0;
     int thumbnails = 0;
+    std::size_t batch = 2048;  // entries handed to the cache's writer at once
 };
 
 Outcome RunEngine(const std::vector<std::string>& files, const std::string& cacheFolder, Config config,
-            std::string* warning = nullptr) {
+            std::string* warning = nullptr, const std::function<void(const test::Message&)>& onMessage = nullptr) {
     CMatchEngine engine;
     test::Recorder recorder;
+    recorder.onMessage = onMessage;
+    engine.m_cacheBatch = config.batch;
     engine.m_hTarget = &recorder;
     engine.m_inputFiles = files;
     engine.m_threads = 3;
@@ -179,11 +182,12 @@ TEST_F(CachedRun, SameOutcomeWithAnyCacheFile) {
              Sql(Folder(), "UPDATE entry SET signature = x'" + hex + "'");
          }},
     };
-    for (Config config : {Config{0, 0}, Config{1, 1}}) {
+    for (Config config : {Config{0, 0}, Config{1, 1}, Config{0, 0, 2}}) {
         const Outcome expected = RunEngine(files, "", config);
         ASSERT_EQ(expected.names.size(), 6u);
         for (const auto& [name, damage] : states) {
-            SCOPED_TRACE(std::string(name) + (config.shape ? ", shape and thumbnails" : ""));
+            SCOPED_TRACE(std::string(name) + (config.shape ? ", shape and thumbnails" : "") +
+                         (config.batch < 6 ? ", in batches" : ""));
             damage();
             std::string warning;
             EXPECT_EQ(RunEngine(files, Folder(), config, &warning), expected);
@@ -297,6 +301,41 @@ TEST_F(CachedRun, FileModifiedJustNowIsNotStored) {
     test::WriteJpeg(files[0], 40, 30, [](int, int) { return test::Rgb{1, 2, 3}; });
     RunEngine(files, Folder(), {});
     EXPECT_EQ(Entries(Folder()), 5);
+}
+
+// Entries as another program reading the file sees them now.
+std::int64_t EntriesInFile(const std::string& file) {
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM entry", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        count = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return count;
+}
+
+// New entries reach the file while the files are examined, a batch at a
+// time, not at the run's end: when the last file's progress is sent, the
+// batches before the last one are written.
+TEST_F(CachedRun, EntriesAreWrittenInBatchesDuringTheRun) {
+    for (Config config : {Config{0, 0, 1}, Config{1, 1, 2}}) {
+        SCOPED_TRACE(config.batch);
+        for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
+        const Outcome expected = RunEngine(files, "", config);
+        std::vector<std::int64_t> seen;  // entries in the file at each file's progress message
+        bool comparing = false;
+        const Outcome cold = RunEngine(files, Folder(), config, nullptr, [&](const test::Message& m) {
+            if (m.message == kMsgWorkerStatus && m.value == kStatusComparing) comparing = true;
+            if (m.message == kMsgWorkerProgress && !comparing) seen.push_back(EntriesInFile(DbFile()));
+        });
+        EXPECT_EQ(cold, expected);
+        ASSERT_EQ(seen.size(), 7u);  // the opened files, the broken one among them
+        EXPECT_GE(seen.back(), static_cast<std::int64_t>(6 - config.batch)) << ::testing::PrintToString(seen);
+        EXPECT_EQ(Entries(Folder()), 6);
+        EXPECT_EQ(RunEngine(files, Folder(), config), expected);
+    }
 }
 
 TEST_F(CachedRun, NoCacheFolderWritesNothing) {
