@@ -3,10 +3,10 @@
 # Times whole `tessara-cli compare` runs on a folder with the signature cache:
 # without it (--no-cache), with a new cache (cold: every file decoded and
 # stored) and with the filled one (warm), REPEAT times each (default 3), and
-# prints the best and median wall times, the warm / cold ratio and the cache
-# file's size per image. The cold run's cache is made anew each time. The
-# output goes to a file, and for a second warm run (warm-null) to /dev/null,
-# so that the cost of writing it shows.
+# prints the best and median wall times, the median peak RSS, the warm / cold
+# ratio and the cache file's size per image. The cold run's cache is made anew
+# each time. The output goes to a file, and for a second warm run (warm-null)
+# to /dev/null, so that the cost of writing it shows.
 # Usage: bench/cache-compare.sh FOLDER [THREADS] [extra compare options...]
 #   THRESHOLD (default 80), REPEAT (default 3), TESSARA_BUILD_DIR (default build/)
 set -euo pipefail
@@ -19,9 +19,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run() {  # name, output file, cache options...
   local name=$1 out=$2; shift 2
-  /usr/bin/time -f "%e" -o "$work/time" "$build/bin/tessara-cli" compare --threshold "${THRESHOLD:-80}" \
+  /usr/bin/time -f "%e %M" -o "$work/time" "$build/bin/tessara-cli" compare --threshold "${THRESHOLD:-80}" \
     --jobs "$threads" "$@" "${extra[@]}" "$folder" > "$out" 2> /dev/null
-  cat "$work/time" >> "$work/$name.times"
+  cut -d' ' -f1 "$work/time" >> "$work/$name.times"
+  cut -d' ' -f2 "$work/time" >> "$work/$name.rss"
 }
 extra=("$@")
 for r in $(seq "$repeat"); do
@@ -34,7 +35,10 @@ for r in $(seq "$repeat"); do
     { echo "cache-compare: the outputs differ" >&2; exit 1; }
 done
 summary() {
-  sort -n "$work/$1.times" | awk -v what="$1" '{w[NR]=$1} END {printf "%s\tbest %.2f s\tmedian %.2f s\n", what, w[1], w[int((NR+1)/2)]}'
+  local rss
+  rss=$(sort -n "$work/$1.rss" | awk '{r[NR]=$1} END {printf "%.0f", r[int((NR+1)/2)] / 1024}')
+  sort -n "$work/$1.times" | awk -v what="$1" -v rss="$rss" \
+    '{w[NR]=$1} END {printf "%s\tbest %.2f s\tmedian %.2f s\tpeak RSS %s MiB\n", what, w[1], w[int((NR+1)/2)], rss}'
 }
 echo -e "files\t$(find "$folder" -maxdepth 1 -type f | wc -l)\tthreads\t$threads\truns\t$repeat"
 for name in no-cache cold warm warm-null; do summary "$name"; done
