@@ -17,6 +17,7 @@
 
 #include "tests/cli/ShellRun.h"
 #include "tests/engine/TestImages.h"
+#include "tests/support/ListingOrder.h"
 
 namespace tessara {
 namespace {
@@ -104,24 +105,6 @@ TEST_F(CompareCli, SimilarListsEveryOtherImage) {
     EXPECT_NE(bad.err.find("cannot decode reference"), std::string::npos) << bad.err;
 }
 
-// The files of a folder tree depth first, each folder in the order its
-// directory lists it.
-void ListingOrder(const std::string& folder, std::vector<std::string>& out) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    for (const std::string& name : names) {
-        const std::string path = folder + "/" + name;
-        if (std::filesystem::is_directory(path))
-            ListingOrder(path, out);
-        else
-            out.push_back(path);
-    }
-}
-
 // Files are taken, and images numbered, in the walk's order: the directory's
 // own, not sorted.
 TEST_F(CompareCli, FilesAndImagesComeInTheDirectorysOwnOrder) {
@@ -132,7 +115,7 @@ TEST_F(CompareCli, FilesAndImagesComeInTheDirectorysOwnOrder) {
         test::WriteGreyJpeg(tree.File(name), 8, 8, static_cast<std::uint8_t>(i * 10));
     }
     std::vector<std::string> expected;
-    ListingOrder(tree.Path(), expected);
+    test::ListingOrder(tree.Path(), expected);
     std::vector<std::string> sorted = expected;
     std::sort(sorted.begin(), sorted.end());
     if (sorted == expected) GTEST_SKIP() << "this file system lists names sorted";

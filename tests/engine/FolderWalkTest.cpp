@@ -19,6 +19,7 @@
 #include "shell/FolderWalk.h"
 #include "shell/StringUtil.h"
 #include "tests/engine/TestImages.h"
+#include "tests/support/ListingOrder.h"
 
 namespace tessara {
 namespace {
@@ -105,32 +106,11 @@ TEST_F(FolderWalk, DirectoryLinkIntoItsOwnParentEndsTheDescent) {
     EXPECT_EQ(list.size(), 9u);
 }
 
-// The entries of a folder in the order the directory gives them.
-std::vector<std::string> ReaddirOrder(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
-    while (const dirent* e = d ? ::readdir(d) : nullptr)
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    if (d) ::closedir(d);
-    return names;
-}
-
-// The same walk, written plainly by path, recursing as it goes.
-void WalkByPath(const std::string& folder, std::vector<std::string>& out) {
-    for (const std::string& name : ReaddirOrder(folder)) {
-        const std::string path = folder + "/" + name;
-        if (std::filesystem::is_directory(path))
-            WalkByPath(path, out);
-        else
-            out.push_back(path);
-    }
-}
-
 TEST_F(FolderWalk, KeepsTheDirectorysOwnOrder) {
     for (int i = 0; i < 40; ++i) test::WriteFile(dir.File("sub/deeper/n" + std::to_string(i) + ".jpg"), {1});
     for (int i = 0; i < 40; ++i) test::WriteFile(dir.File("m" + std::to_string(i) + ".jpg"), {1});
     std::vector<std::string> expected;
-    WalkByPath(dir.Path(), expected);
+    test::ListingOrder(dir.Path(), expected);
     std::vector<std::string> sorted = expected;
     std::sort(sorted.begin(), sorted.end());
     if (sorted == expected) GTEST_SKIP() << "this file system lists names sorted";
@@ -187,7 +167,7 @@ TEST_F(FolderWalk, LinksToOneFileListItOnce) {
     ASSERT_EQ(::link(links.File("a.jpg").c_str(), links.File("hard.jpg").c_str()), 0);
     ASSERT_EQ(::symlink("a.jpg", links.File("soft.jpg").c_str()), 0);
     ASSERT_EQ(::symlink(dir.File("b.jpg").c_str(), links.File("other.jpg").c_str()), 0);
-    const std::vector<std::string> order = ReaddirOrder(links.Path());
+    const std::vector<std::string> order = test::ReaddirOrder(links.Path());
     const std::string first = *std::find_if(order.begin(), order.end(), [](const std::string& n) { return n != "other.jpg"; });
 
     std::vector<std::string> list;

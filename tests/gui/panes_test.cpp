@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "GuiTestSupport.h"
+#include "tests/support/ListingOrder.h"
 #include "ui/CommandIds.h"
 #include "app/MainFrame.h"
 #include "panes/ConfigView.h"
@@ -167,22 +168,7 @@ private slots:
         for (int i = 0; i < 24; ++i)
             test::WriteFile(QString::fromStdString(root + (i % 3 == 0 ? "/sub/p" : "/p") + std::to_string(i) + ".jpg"), "x");
         std::vector<std::string> expected;
-        const std::function<void(const std::string&)> walk = [&](const std::string& folder) {
-            std::vector<std::string> names;
-            if (DIR* d = ::opendir(folder.c_str())) {
-                while (const dirent* e = ::readdir(d))
-                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-                ::closedir(d);
-            }
-            for (const std::string& name : names) {
-                const std::string path = folder + "/" + name;
-                if (QFileInfo(QString::fromStdString(path)).isDir())
-                    walk(path);
-                else
-                    expected.push_back(path);
-            }
-        };
-        walk(root);
+        tessara::test::ListingOrder(root, expected);
         std::vector<std::string> sorted = expected;
         std::sort(sorted.begin(), sorted.end());
         if (sorted == expected) QSKIP("this file system lists names sorted");
