@@ -111,6 +111,23 @@ protected:
     }
     std::string Folder() const { return cacheDir.Path() + "/tessara"; }
     std::string DbFile() const { return Folder() + "/" + SignatureCache::kFileName; }
+    // The cache file missing, whole, cut short, or random bytes from seed.
+    std::vector<std::pair<const char*, std::function<void()>>> CommonFileStates(std::uint32_t seed) {
+        return {
+            {"missing", [this] {
+                 for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
+             }},
+            {"warm", [] {}},
+            {"truncated", [this] { ASSERT_EQ(::truncate(DbFile().c_str(), 6000), 0); }},
+            {"random bytes",
+             [this, seed] {
+                 std::vector<std::uint8_t> noise(16384);
+                 std::uint32_t x = seed;
+                 for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+                 test::WriteFile(DbFile(), noise);
+             }},
+        };
+    }
 
     TempDir images, cacheDir;
     std::vector<std::string> files;
@@ -153,19 +170,8 @@ TEST(SignatureEncoding, RoundTripsAndRejectsDamagedBytes) {
 // Whatever state the file is in, the run hands over exactly what a run
 // without the cache does, and a damaged file is rebuilt with one warning.
 TEST_F(CachedRun, SameOutcomeWithAnyCacheFile) {
-    const std::vector<std::pair<const char*, std::function<void()>>> states = {
-        {"missing", [&] {
-             for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
-         }},
-        {"warm", [] {}},
-        {"truncated", [&] { ASSERT_EQ(::truncate(DbFile().c_str(), 6000), 0); }},
-        {"random bytes",
-         [&] {
-             std::vector<std::uint8_t> noise(16384);
-             std::uint32_t x = 12345;
-             for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
-             test::WriteFile(DbFile(), noise);
-         }},
+    std::vector<std::pair<const char*, std::function<void()>>> states = CommonFileStates(12345u);
+    states.insert(states.end(), {
         {"another program's", [&] {
              for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
              Sql(Folder(), "CREATE TABLE entry (path TEXT, value INTEGER); INSERT INTO entry VALUES ('x', 1);");
@@ -181,7 +187,7 @@ TEST_F(CachedRun, SameOutcomeWithAnyCacheFile) {
              }
              Sql(Folder(), "UPDATE entry SET signature = x'" + hex + "'");
          }},
-    };
+    });
     for (Config config : {Config{0, 0}, Config{1, 1}, Config{0, 0, 2}}) {
         const Outcome expected = RunEngine(files, "", config);
         ASSERT_EQ(expected.names.size(), 6u);
@@ -447,19 +453,8 @@ TEST(RunResultEncoding, RoundTripsAndRejectsDamagedBytes) {
 // kind and threshold are unchanged takes it, and hands over exactly what a
 // run without the cache does, whatever state the file is in.
 TEST_F(CachedPairsRun, StoredResultGivesTheSameRun) {
-    const std::vector<std::pair<const char*, std::function<void()>>> states = {
-        {"missing", [&] {
-             for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
-         }},
-        {"warm", [] {}},
-        {"truncated", [&] { ASSERT_EQ(::truncate(DbFile().c_str(), 6000), 0); }},
-        {"random bytes",
-         [&] {
-             std::vector<std::uint8_t> noise(16384);
-             std::uint32_t x = 777;
-             for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
-             test::WriteFile(DbFile(), noise);
-         }},
+    std::vector<std::pair<const char*, std::function<void()>>> states = CommonFileStates(777u);
+    states.insert(states.end(), {
         {"a result's bytes changed", [&] { SetStoredResult(Folder(), StoredResult(Folder()).substr(1)); }},
         {"a result's rates changed", [&] {
              // Well-formed, but its checksum no longer holds.
@@ -470,7 +465,7 @@ TEST_F(CachedPairsRun, StoredResultGivesTheSameRun) {
                  for (CCandidate& c : list) c.rate = 10000;
              SetStoredResult(Folder(), EncodeRunResult(forged));
          }},
-    };
+    });
     for (const PairsConfig config : {PairsConfig{60, 0, 1}, PairsConfig{60, 1, 0}, PairsConfig{0, 0, 0}}) {
         const Pairs expected = RunForPairs(files, "", config);
         ASSERT_EQ(expected.names.size(), 8u);
