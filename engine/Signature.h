@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/PlaneCounts.h"
 #include "imageio/PixelImage.h"
 
 namespace tessara {
@@ -43,7 +44,7 @@ private:
     void AccumulateSignature(bool shapeFeatures, std::uint32_t* row) const;
 
     PixelImage m_work;
-    std::uint8_t m_planes[9][kWorkSize * kWorkSize];
+    std::uint8_t m_planes[9][kWorkSize * kWorkSize + kPlaneReadPast];
 };
 
 // Sum over the three planes of |S_i[p][c] - S_j[p][d]|.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/PairKernel.h"
+#include "engine/PlaneCounts.h"
 #include "engine/Signature.h"
 #include "tests/engine/TestImages.h"
 
@@ -81,6 +82,72 @@ TEST(Signature, WindowLoopMatchesHistograms) {
             EXPECT_EQ(row, HistogramSignature(b, shape)) << name << ", shape " << shape;
             for (int p = 0; p < 3; ++p)
                 for (int g = 128; g < 256; ++g) EXPECT_EQ(row[p * 256 + g], 0u);
+        }
+    }
+}
+
+// Planes whose equal pixels lie in every direction, along the borders, and
+// across the ends of rows (where the next byte is the next row's first pixel).
+struct CraftedPlane {
+    const char* name;
+    std::function<int(int x, int y)> value;
+};
+
+std::vector<CraftedPlane> CraftedPlanes() {
+    auto noise = [](int x, int y, int levels) { return static_cast<int>((x * 7919u + y * 104729u) * 2654435761u >> 24) % levels; };
+    return {
+        {"flat", [](int, int) { return 37; }},
+        {"flat 255", [](int, int) { return 255; }},
+        {"rows", [](int, int y) { return y * 4; }},
+        {"columns", [](int x, int) { return x; }},
+        {"stripes two wide", [](int x, int y) { return (x / 2 + y / 3) % 2 * 200; }},
+        {"checkerboard", [](int x, int y) { return (x + y) % 2 * 255; }},
+        {"diagonals", [](int x, int y) { return (x + y) % 256; }},
+        {"anti-diagonals", [](int x, int y) { return (x - y + 64) % 256; }},
+        {"noise", [=](int x, int y) { return noise(x, y, 256); }},
+        {"noise of three levels", [=](int x, int y) { return noise(x, y, 3) * 100; }},
+        {"runs along the raster", [](int x, int y) { return (y * 64 + x + 1) / 2 % 256; }},
+        {"runs of three along the raster", [](int x, int y) { return (y * 64 + x) / 3 % 7; }},
+        {"row ends equal their starts", [=](int x, int y) { return x == 63 ? y : (x == 0 ? y : noise(x, y, 256)); }},
+        {"row end equals the next row's start", [=](int x, int y) { return x == 63 || x == 0 ? (x == 0 ? y : y + 1) : 250 - noise(x, y, 200); }},
+        {"border rows and columns flat", [=](int x, int y) { return x == 0 || y == 0 || x == 63 || y == 63 ? 9 : 20 + noise(x, y, 200); }},
+        {"first and last rows equal", [=](int x, int y) { return y == 0 || y == 63 ? x : 100 + noise(x, y, 100); }},
+        {"corners only", [](int x, int y) { return (x == 0 || x == 63) && (y == 0 || y == 63) ? 1 : 2 + (x * 3 + y * 5) % 250; }},
+    };
+}
+
+// The window loop written out: each 2x2 window adds the square of its count of each value.
+std::vector<std::uint32_t> WindowCounts(const std::uint8_t* plane, int shift) {
+    std::vector<std::uint32_t> out(256, 0);
+    for (int y = 0; y < 63; ++y)
+        for (int x = 0; x < 63; ++x) {
+            int h[256] = {};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) h[plane[(y + dy) * 64 + x + dx]]++;
+            for (int v = 0; v < 256; ++v) out[static_cast<std::size_t>(v >> shift)] += static_cast<std::uint32_t>(h[v] * h[v]);
+        }
+    return out;
+}
+
+TEST(PlaneCounts, EqualTheWindowLoopOnCraftedPlanes) {
+    using Counter = void (*)(const std::uint8_t*, int, std::uint32_t*);
+    const std::vector<std::pair<const char*, Counter>> counters = {{"vector", AccumulatePlane},
+                                                                   {"plain", AccumulatePlanePlain}};
+    for (const CraftedPlane& c : CraftedPlanes()) {
+        std::vector<std::uint8_t> plane(64 * 64 + kPlaneReadPast);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) plane[static_cast<std::size_t>(y * 64 + x)] = static_cast<std::uint8_t>(c.value(x, y));
+        // The bytes past the plane repeat its last row: read there, they would pair with it.
+        std::copy(plane.begin() + 63 * 64, plane.begin() + 64 * 64, plane.begin() + 64 * 64);
+        for (int shift : {0, 1, 2}) {
+            const std::vector<std::uint32_t> expected = WindowCounts(plane.data(), shift);
+            for (const auto& [path, count] : counters) {
+                // Added to what is there, as the planes of one signature share counters.
+                std::vector<std::uint32_t> out(256, 5);
+                count(plane.data(), shift, out.data());
+                for (std::uint32_t& v : out) v -= 5;
+                ASSERT_EQ(out, expected) << c.name << ", shift " << shift << ", " << path;
+            }
         }
     }
 }
