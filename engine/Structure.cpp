@@ -57,38 +57,118 @@ std::int64_t Dot(const std::uint8_t* a, const std::uint8_t* b, int n) {
 
 }  // namespace
 
-StructureSketch MakeSketch(const PixelImage& work) {
-    StructureSketch out;
-    const int stride = work.width * 3 + work.pad;
-    unsigned grey[kSketchGreyCells] = {};
-    unsigned colour[3][kSketchColourCells] = {};
-    for (int y = 0; y < kWorkSide; ++y) {
-        const std::uint8_t* row = work.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        unsigned* greyRow = grey + (y / 4) * kSketchGreySide;
-        const int colourRow = (y / 8) * kSketchColourSide;
-        // Eight pixels at a time: two grey cells, one colour cell.
-        for (int x = 0; x < kWorkSide; x += 8) {
-            unsigned g[2] = {0, 0}, r = 0, gr = 0, b = 0;
-            for (int i = 0; i < 8; ++i) {
-                const std::uint8_t* p = row + 3 * (x + i);
-                g[i / 4] += (29 * p[0] + 150 * p[1] + 77 * p[2] + 128) >> 8;
-                b += p[0];
-                gr += p[1];
-                r += p[2];
-            }
-            greyRow[x / 4] += g[0];
-            greyRow[x / 4 + 1] += g[1];
-            colour[0][colourRow + x / 8] += r;
-            colour[1][colourRow + x / 8] += gr;
-            colour[2][colourRow + x / 8] += b;
+namespace {
+
+constexpr int kGreyCell = kWorkSide / kSketchGreySide;      // 4
+constexpr int kColourCell = kWorkSide / kSketchColourSide;  // 8
+
+// Cells from sums: the mean of each, rounded half up.
+void StoreMeans(const unsigned* sums, int cells, unsigned cellPixels, std::uint8_t* out) {
+    for (int i = 0; i < cells; ++i) out[i] = static_cast<std::uint8_t>((sums[i] + cellPixels / 2) / cellPixels);
+}
+
+#if defined(__SSE2__)
+// Sums of the 8x8 blocks of one plane, eight to a block row.
+void ColourSums(const std::uint8_t* plane, unsigned* sums) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int by = 0; by < kSketchColourSide; ++by) {
+        __m128i acc[4] = {zero, zero, zero, zero};
+        for (int y = by * kColourCell; y < (by + 1) * kColourCell; ++y)
+            for (int k = 0; k < 4; ++k)
+                acc[k] = _mm_add_epi64(
+                    acc[k], _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + y * kWorkSide + 16 * k)), zero));
+        for (int k = 0; k < 4; ++k) {
+            sums[by * kSketchColourSide + 2 * k] = static_cast<unsigned>(_mm_cvtsi128_si32(acc[k]));
+            sums[by * kSketchColourSide + 2 * k + 1] = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(acc[k], 8)));
         }
     }
-    for (int i = 0; i < kSketchGreyCells; ++i) out.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((grey[i] + 8) / 16);
-    for (int p = 0; p < 3; ++p)
-        for (int i = 0; i < kSketchColourCells; ++i)
-            out.bytes[static_cast<std::size_t>(kSketchGreyCells + p * kSketchColourCells + i)] =
-                static_cast<std::uint8_t>((colour[p][i] + 32) / 64);
+}
+
+// Grey levels of eight pixels, 16 bits each: (29 b + 150 g + 77 r + 128) >> 8,
+// which stays below 65536.
+inline __m128i Grey8(__m128i r, __m128i g, __m128i b) {
+    __m128i sum = _mm_mullo_epi16(b, _mm_set1_epi16(29));
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(g, _mm_set1_epi16(150)));
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(r, _mm_set1_epi16(77)));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+
+// Sums of the grey levels of the 4x4 blocks, sixteen to a block row.
+void GreySums(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, unsigned* sums) {
+    const __m128i zero = _mm_setzero_si128();
+    // Bytes 0-3 and 8-11 of sixteen grey levels: the first and third of their four blocks.
+    const __m128i even = _mm_set_epi32(0, -1, 0, -1);
+    for (int by = 0; by < kSketchGreySide; ++by) {
+        __m128i acc[8];
+        for (__m128i& a : acc) a = zero;
+        for (int y = by * kGreyCell; y < (by + 1) * kGreyCell; ++y)
+            for (int k = 0; k < 4; ++k) {
+                const int at = y * kWorkSide + 16 * k;
+                const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + at));
+                const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + at));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + at));
+                const __m128i lo = Grey8(_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(b, zero));
+                const __m128i hi = Grey8(_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(b, zero));
+                const __m128i grey = _mm_packus_epi16(lo, hi);
+                acc[2 * k] = _mm_add_epi64(acc[2 * k], _mm_sad_epu8(_mm_and_si128(grey, even), zero));
+                acc[2 * k + 1] = _mm_add_epi64(acc[2 * k + 1], _mm_sad_epu8(_mm_andnot_si128(even, grey), zero));
+            }
+        unsigned* row = sums + by * kSketchGreySide;
+        for (int k = 0; k < 4; ++k) {
+            row[4 * k] = static_cast<unsigned>(_mm_cvtsi128_si32(acc[2 * k]));
+            row[4 * k + 1] = static_cast<unsigned>(_mm_cvtsi128_si32(acc[2 * k + 1]));
+            row[4 * k + 2] = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(acc[2 * k], 8)));
+            row[4 * k + 3] = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(acc[2 * k + 1], 8)));
+        }
+    }
+}
+#else
+void ColourSums(const std::uint8_t* plane, unsigned* sums) {
+    for (int i = 0; i < kSketchColourCells; ++i) sums[i] = 0;
+    for (int y = 0; y < kWorkSide; ++y)
+        for (int x = 0; x < kWorkSide; ++x)
+            sums[(y / kColourCell) * kSketchColourSide + x / kColourCell] += plane[y * kWorkSide + x];
+}
+
+void GreySums(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, unsigned* sums) {
+    for (int i = 0; i < kSketchGreyCells; ++i) sums[i] = 0;
+    for (int y = 0; y < kWorkSide; ++y)
+        for (int x = 0; x < kWorkSide; ++x) {
+            const int i = y * kWorkSide + x;
+            sums[(y / kGreyCell) * kSketchGreySide + x / kGreyCell] += (29u * blue[i] + 150u * green[i] + 77u * red[i] + 128) >> 8;
+        }
+}
+#endif
+
+}  // namespace
+
+StructureSketch MakeSketch(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue) {
+    StructureSketch out;
+    unsigned grey[kSketchGreyCells];
+    GreySums(red, green, blue, grey);
+    StoreMeans(grey, kSketchGreyCells, kGreyCell * kGreyCell, out.bytes.data());
+    const std::uint8_t* planes[3] = {red, green, blue};
+    for (int p = 0; p < 3; ++p) {
+        unsigned colour[kSketchColourCells];
+        ColourSums(planes[p], colour);
+        StoreMeans(colour, kSketchColourCells, kColourCell * kColourCell,
+                   out.bytes.data() + kSketchGreyCells + p * kSketchColourCells);
+    }
     return out;
+}
+
+StructureSketch MakeSketch(const PixelImage& work) {
+    const int stride = work.width * 3 + work.pad;
+    std::uint8_t planes[3][kWorkSide * kWorkSide];
+    for (int y = 0; y < kWorkSide; ++y) {
+        const std::uint8_t* row = work.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        for (int x = 0; x < kWorkSide; ++x) {
+            planes[0][y * kWorkSide + x] = row[3 * x + 2];
+            planes[1][y * kWorkSide + x] = row[3 * x + 1];
+            planes[2][y * kWorkSide + x] = row[3 * x];
+        }
+    }
+    return MakeSketch(planes[0], planes[1], planes[2]);
 }
 
 std::string EncodeSketch(const StructureSketch& sketch) {

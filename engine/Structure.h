@@ -34,8 +34,11 @@ struct StructureSketch {
 // Version of the sketch and of its stored bytes; bumped when either changes.
 constexpr int kSketchVersion = 1;
 
-// The sketch of a 64x64 working image (top-down blue-green-red, no padding).
+// The sketch of a 64x64 working image (top-down blue-green-red).
 StructureSketch MakeSketch(const PixelImage& work);
+// The same from the working image's three planes, 64 x 64 bytes each, as
+// SignatureBuilder::Plane gives them.
+StructureSketch MakeSketch(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue);
 
 // The stored bytes, and back (false when they are not one sketch).
 std::string EncodeSketch(const StructureSketch& sketch);

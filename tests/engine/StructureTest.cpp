@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -195,6 +196,53 @@ TEST(Structure, CoarseBoundsNeverAboveTheDistance) {
                 }
             }
         }
+    }
+}
+
+// The sketch written out: grey levels rounded per pixel, cell means rounded half up.
+StructureSketch PlainSketch(const PixelImage& work) {
+    StructureSketch out;
+    unsigned grey[kSketchGreyCells] = {}, colour[3][kSketchColourCells] = {};
+    for (int y = 0; y < kWorkSize; ++y)
+        for (int x = 0; x < kWorkSize; ++x) {
+            const std::uint8_t* p = work.data + y * (kWorkSize * 3 + work.pad) + 3 * x;
+            grey[(y / 4) * 16 + x / 4] += (29 * p[0] + 150 * p[1] + 77 * p[2] + 128) >> 8;
+            for (int c = 0; c < 3; ++c) colour[c][(y / 8) * 8 + x / 8] += p[2 - c];
+        }
+    for (int i = 0; i < kSketchGreyCells; ++i) out.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((grey[i] + 8) / 16);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < kSketchColourCells; ++i)
+            out.bytes[static_cast<std::size_t>(kSketchGreyCells + c * kSketchColourCells + i)] =
+                static_cast<std::uint8_t>((colour[c][i] + 32) / 64);
+    return out;
+}
+
+TEST(Structure, SketchIsTheCellMeans) {
+    auto noise = [](int x, int y, int c) { return static_cast<std::uint8_t>((x * 7919u + y * 104729u + c * 31u) * 2654435761u >> 24); };
+    const std::vector<std::pair<const char*, test::PixelFn>> pictures = {
+        {"black", [](int, int) { return Rgb{0, 0, 0}; }},
+        {"white", [](int, int) { return Rgb{255, 255, 255}; }},
+        {"red", [](int, int) { return Rgb{255, 0, 0}; }},
+        {"green", [](int, int) { return Rgb{0, 255, 0}; }},
+        {"blue", [](int, int) { return Rgb{0, 0, 255}; }},
+        // Grey levels each rounded up from one half, so that rounding the cell sums instead shows.
+        {"grey halves", [](int x, int y) { return (x + y) % 2 ? Rgb{0, 9, 2} : Rgb{1, 10, 3}; }},  // 5.5 and 6.5
+        // Cell sums a half above a whole mean, in every cell: half up, never down.
+        {"cell halves", [](int x, int y) { return x % 4 == 0 && y % 4 == 0 ? Rgb{8, 8, 8} : Rgb{0, 0, 0}; }},
+        {"gradients", [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4), static_cast<std::uint8_t>(x ^ y)}; }},
+        {"noise", [&](int x, int y) { return Rgb{noise(x, y, 0), noise(x, y, 1), noise(x, y, 2)}; }},
+        {"bright noise", [&](int x, int y) { return Rgb{static_cast<std::uint8_t>(200 + noise(x, y, 0) % 56), static_cast<std::uint8_t>(255 - noise(x, y, 1) % 9), static_cast<std::uint8_t>(250 + noise(x, y, 2) % 6)}; }},
+    };
+    for (const auto& [name, pixel] : pictures) {
+        PixelImage work = test::MakeImage(kWorkSize, kWorkSize, pixel);
+        const StructureSketch expected = PlainSketch(work);
+        EXPECT_EQ(MakeSketch(work), expected) << name;
+        // From the planes the signature builder leaves, as a run makes it.
+        SignatureBuilder builder;
+        std::memcpy(builder.WorkingImage().data, work.data, static_cast<std::size_t>(work.size));
+        std::vector<std::uint32_t> row(kSignatureCounters, 0);
+        builder.BuildFromWorkingImage(false, row.data());
+        EXPECT_EQ(MakeSketch(builder.Plane(0), builder.Plane(1), builder.Plane(2)), expected) << name;
     }
 }
 
