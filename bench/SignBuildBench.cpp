@@ -98,7 +98,7 @@ void BM_PerPicture(benchmark::State& state, bool shape) {
         builder.BuildFromWorkingImage(shape, row.data());
         benchmark::DoNotOptimize(row.data());
         if (what >= 1) {
-            StructureSketch sketch = MakeSketch(builder.WorkingImage());
+            StructureSketch sketch = MakeSketch(builder.Plane(0), builder.Plane(1), builder.Plane(2));
             benchmark::DoNotOptimize(&sketch);
         }
         if (what >= 2) packed.Set(static_cast<int>(k), row.data());

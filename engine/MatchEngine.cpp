@@ -240,7 +240,7 @@ private:
                 result.decoded = true;
                 result.facts.pixels = static_cast<std::int64_t>(p.sampled.Width()) * p.sampled.Height();
                 p.builder.BuildFromWorkingImage(shape, result.signature.data());
-                result.sketch = MakeSketch(p.builder.WorkingImage());
+                result.sketch = MakeSketch(p.builder.Plane(0), p.builder.Plane(1), p.builder.Plane(2));
                 if (thumbnails)
                     result.thumbnail =
                         ThumbnailStore::EncodeCell(p.sampled.Cell(), p.sampled.ThumbXoff(), p.sampled.ThumbYoff());
@@ -249,7 +249,7 @@ private:
             result.decoded = true;
             result.facts.pixels = static_cast<std::int64_t>(p.decoded.width) * p.decoded.height;
             p.builder.Build(p.decoded, shape, result.signature.data());
-            result.sketch = MakeSketch(p.builder.WorkingImage());
+            result.sketch = MakeSketch(p.builder.Plane(0), p.builder.Plane(1), p.builder.Plane(2));
             if (thumbnails) result.thumbnail = ThumbnailStore::Encode(p.decoded);
             p.decoded.Release();
         }
