@@ -8,6 +8,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "imageio/PixelAccess.h"
@@ -30,16 +31,70 @@ void SignatureBuilder::BuildFromWorkingImage(bool shapeFeatures, std::uint32_t* 
     AccumulateSignature(shapeFeatures, row);
 }
 
-void SignatureBuilder::SplitChannels() {
-    for (int y = 0; y < kWorkSize; ++y) {
-        for (int x = 0; x < kWorkSize; ++x) {
-            const std::uint8_t* p = m_work.data + (y * kWorkSize + x) * 3;
-            const int i = y * kWorkSize + x;
-            m_planes[0][i] = p[2];
-            m_planes[1][i] = p[1];
-            m_planes[2][i] = p[0];
+namespace {
+
+void SplitPlain(const std::uint8_t* bgr, std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue) {
+    for (int i = 0; i < kWorkSize * kWorkSize; ++i) {
+        red[i] = bgr[3 * i + 2];
+        green[i] = bgr[3 * i + 1];
+        blue[i] = bgr[3 * i];
+    }
+}
+
+#if defined(__SSE2__)
+// Byte shuffles that take channel c of sixteen pixels out of the part'th 16
+// of their 48 bytes (0x80: from another part).
+struct SplitShuffles {
+    alignas(16) std::uint8_t index[3][3][16];
+};
+
+constexpr SplitShuffles MakeSplitShuffles() {
+    SplitShuffles s{};
+    for (int c = 0; c < 3; ++c)
+        for (int part = 0; part < 3; ++part)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c - 16 * part;
+                s.index[c][part][i] = static_cast<std::uint8_t>(at >= 0 && at < 16 ? at : 0x80);
+            }
+    return s;
+}
+
+constexpr SplitShuffles kSplitShuffles = MakeSplitShuffles();
+
+__attribute__((target("ssse3"))) void SplitSsse3(const std::uint8_t* bgr, std::uint8_t* red, std::uint8_t* green,
+                                                 std::uint8_t* blue) {
+    __m128i shuffle[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int part = 0; part < 3; ++part)
+            shuffle[c][part] = _mm_load_si128(reinterpret_cast<const __m128i*>(kSplitShuffles.index[c][part]));
+    std::uint8_t* planes[3] = {blue, green, red};
+    for (int i = 0; i < kWorkSize * kWorkSize; i += 16) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(bgr + 3 * i);
+        const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), d = _mm_loadu_si128(p + 2);
+        for (int c = 0; c < 3; ++c) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, shuffle[c][0]), _mm_shuffle_epi8(b, shuffle[c][1])),
+                                           _mm_shuffle_epi8(d, shuffle[c][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + i), v);
         }
     }
+}
+
+bool HasSsse3() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return has;
+}
+#endif
+
+}  // namespace
+
+void SignatureBuilder::SplitChannels() {
+#if defined(__SSE2__)
+    if (HasSsse3()) {
+        SplitSsse3(m_work.data, m_planes[0], m_planes[1], m_planes[2]);
+        return;
+    }
+#endif
+    SplitPlain(m_work.data, m_planes[0], m_planes[1], m_planes[2]);
 }
 
 namespace {

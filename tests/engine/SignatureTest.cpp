@@ -152,6 +152,19 @@ TEST(PlaneCounts, EqualTheWindowLoopOnCraftedPlanes) {
     }
 }
 
+TEST(Signature, ColourPlanesAreTheWorkingImagesChannels) {
+    SignatureBuilder b;
+    PixelImage& work = b.WorkingImage();
+    for (int i = 0; i < work.size; ++i) work.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+    std::vector<std::uint32_t> row(kSignatureCounters, 0);
+    b.BuildFromWorkingImage(false, row.data());
+    for (int i = 0; i < kWorkSize * kWorkSize; ++i) {
+        ASSERT_EQ(b.Plane(0)[i], work.data[3 * i + 2]) << "red " << i;
+        ASSERT_EQ(b.Plane(1)[i], work.data[3 * i + 1]) << "green " << i;
+        ASSERT_EQ(b.Plane(2)[i], work.data[3 * i]) << "blue " << i;
+    }
+}
+
 TEST(Signature, ShapePlanesKeepTheirBorderAndSaturate) {
     // A bright square on black: the Laplacian is strongly negative just outside
     // the square (saturates to 0) and strongly positive just inside it.
