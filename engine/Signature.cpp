@@ -143,24 +143,47 @@ void MedianPlane(const std::uint8_t* src, std::uint8_t* med) {
     }
 }
 
+// The 3x3 Laplacian of the interior pixels of one plane, saturated to 0..255.
+void LaplacianPlane(const std::uint8_t* src, std::uint8_t* lap) {
+    constexpr int S = kWorkSize;
+    for (int y = 1; y < S - 1; ++y) {
+#if defined(__SSE2__)
+        // Sixteen pixels at a time in 16-bit lanes (|value| <= 2040); the
+        // signed-to-unsigned pack saturates to 0..255. The last run overlaps
+        // the one before it.
+        const __m128i zero = _mm_setzero_si128();
+        for (int x : {1, 17, 33, 47}) {
+            __m128i lo = zero, hi = zero;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (y + dy) * S + x + dx));
+                    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+                }
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + y * S + x));
+            const __m128i cLo = _mm_unpacklo_epi8(c, zero), cHi = _mm_unpackhi_epi8(c, zero);
+            // 9 x centre - the nine: 8 x centre - the eight neighbours.
+            lo = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(cLo, 3), cLo), lo);
+            hi = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(cHi, 3), cHi), hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lap + y * S + x), _mm_packus_epi16(lo, hi));
+        }
+#else
+        for (int x = 1; x < S - 1; ++x) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) sum += src[(y + dy) * S + x + dx];
+            const int v = 9 * src[y * S + x] - sum;  // 8 x centre - the eight neighbours
+            lap[y * S + x] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+        }
+#endif
+    }
+}
+
 }  // namespace
 
 void SignatureBuilder::ApplyShapeFilters() {
-    constexpr int S = kWorkSize;
     for (int c = 0; c < 3; ++c) MedianPlane(m_planes[c], m_planes[3 + c]);
-    for (int c = 0; c < 3; ++c) {
-        const std::uint8_t* src = m_planes[3 + c];
-        std::uint8_t* lap = m_planes[6 + c];
-        for (int y = 1; y < S - 1; ++y) {
-            for (int x = 1; x < S - 1; ++x) {
-                int sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) sum += src[(y + dy) * S + x + dx];
-                const int v = 9 * src[y * S + x] - sum;  // 8 x centre - the eight neighbours
-                lap[y * S + x] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-            }
-        }
-    }
+    for (int c = 0; c < 3; ++c) LaplacianPlane(m_planes[3 + c], m_planes[6 + c]);
 }
 
 void SignatureBuilder::AccumulateSignature(bool shapeFeatures, std::uint32_t* row) const {
