@@ -79,6 +79,45 @@ inline void PixelWeightsSse2(const std::uint8_t* r, const std::uint8_t* d, const
 }
 #endif
 
+#if defined(__SSE2__)
+// out[v >> shift] += the four histograms' sum at v, sixteen values at a time.
+// Every bin's total fits 16 bits, as every value's does.
+void FoldSse2(const std::uint16_t (*h)[256], int shift, std::uint32_t* out) {
+    auto load = [](const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto add = [](std::uint32_t* o, __m128i v) {
+        __m128i* p = reinterpret_cast<__m128i*>(o);
+        _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), v));
+    };
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(0xFFFF);
+    for (int v = 0; v < 256; v += 16) {
+        __m128i sum[2];
+        for (int k = 0; k < 2; ++k) {
+            const int at = v + 8 * k;
+            sum[k] = _mm_add_epi16(_mm_add_epi16(load(h[0] + at), load(h[1] + at)), _mm_add_epi16(load(h[2] + at), load(h[3] + at)));
+        }
+        if (shift == 0) {
+            for (int k = 0; k < 2; ++k) {
+                add(out + v + 8 * k, _mm_unpacklo_epi16(sum[k], zero));
+                add(out + v + 8 * k + 4, _mm_unpackhi_epi16(sum[k], zero));
+            }
+            continue;
+        }
+        // Sums of the pairs of values, then of the quadruples.
+        const __m128i pairs0 = _mm_add_epi32(_mm_and_si128(sum[0], low), _mm_srli_epi32(sum[0], 16));
+        const __m128i pairs1 = _mm_add_epi32(_mm_and_si128(sum[1], low), _mm_srli_epi32(sum[1], 16));
+        if (shift == 1) {
+            add(out + v / 2, pairs0);
+            add(out + v / 2 + 4, pairs1);
+            continue;
+        }
+        const __m128 a = _mm_castsi128_ps(pairs0), b = _mm_castsi128_ps(pairs1);
+        const __m128i even = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        add(out + v / 4, _mm_add_epi32(even, odd));
+    }
+}
+#endif
+
 template <bool kVector>
 void Accumulate(const std::uint8_t* plane, int shift, std::uint32_t* out) {
     // Four partial histograms, so that runs of equal values do not chain
@@ -106,6 +145,12 @@ void Accumulate(const std::uint8_t* plane, int shift, std::uint32_t* out) {
             h[3][r[x + 3]] = static_cast<std::uint16_t>(h[3][r[x + 3]] + w[x + 3]);
         }
     }
+#if defined(__SSE2__)
+    if constexpr (kVector) {
+        FoldSse2(h, shift, out);
+        return;
+    }
+#endif
     for (int v = 0; v < 256; ++v) out[v >> shift] += static_cast<std::uint32_t>(h[0][v] + h[1][v] + h[2][v] + h[3][v]);
 }
 
