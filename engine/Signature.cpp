@@ -99,8 +99,8 @@ void SignatureBuilder::SplitChannels() {
 
 namespace {
 
-// The fifth smallest of p[0..8] by a fixed network of min/max exchanges, so
-// that it runs on sixteen pixels at once as well as on one.
+#if !defined(__SSE2__)
+// The fifth smallest of p[0..8] by a fixed network of min/max exchanges.
 template <class V, class Min, class Max>
 inline V Median9(V* p, Min min, Max max) {
     auto sort = [&](int a, int b) {
@@ -113,24 +113,78 @@ inline V Median9(V* p, Min min, Max max) {
     sort(4, 2);
     return p[4];
 }
+#endif
 
+#if defined(__SSE2__)
+inline __m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// The middle one of three.
+inline __m128i Middle(__m128i a, __m128i b, __m128i c) {
+    return _mm_max_epu8(_mm_min_epu8(a, b), _mm_min_epu8(_mm_max_epu8(a, b), c));
+}
+
+// The 3x3 median of the interior pixels of one plane, sixteen at a time. The
+// three pixels of each column are sorted once a row; the median of the nine
+// is then the middle of the largest of the three columns' smallest, the
+// middle of their middles and the smallest of their largest. The last run of
+// sixteen overlaps the one before it.
+void MedianPlane(const std::uint8_t* src, std::uint8_t* med) {
+    constexpr int S = kWorkSize;
+    alignas(16) std::uint8_t low[S], mid[S], high[S];
+    for (int y = 1; y < S - 1; ++y) {
+        for (int x = 0; x < S; x += 16) {
+            const __m128i a = Load16(src + (y - 1) * S + x), b = Load16(src + y * S + x), c = Load16(src + (y + 1) * S + x);
+            const __m128i lowAB = _mm_min_epu8(a, b), highAB = _mm_max_epu8(a, b);
+            const __m128i other = _mm_min_epu8(highAB, c);
+            Store16(low + x, _mm_min_epu8(lowAB, other));
+            Store16(mid + x, _mm_max_epu8(lowAB, other));
+            Store16(high + x, _mm_max_epu8(highAB, c));
+        }
+        for (int x : {1, 17, 33, 47}) {
+            const __m128i lows = _mm_max_epu8(_mm_max_epu8(Load16(low + x - 1), Load16(low + x)), Load16(low + x + 1));
+            const __m128i mids = Middle(Load16(mid + x - 1), Load16(mid + x), Load16(mid + x + 1));
+            const __m128i highs = _mm_min_epu8(_mm_min_epu8(Load16(high + x - 1), Load16(high + x)), Load16(high + x + 1));
+            Store16(med + y * S + x, Middle(lows, mids, highs));
+        }
+    }
+}
+
+// The 3x3 Laplacian of the interior pixels of one plane, saturated to 0..255:
+// sums of each column's three pixels, then of three columns, in 16-bit lanes
+// (|value| <= 2040); the signed-to-unsigned pack saturates. The last run of
+// sixteen overlaps the one before it.
+void LaplacianPlane(const std::uint8_t* src, std::uint8_t* lap) {
+    constexpr int S = kWorkSize;
+    const __m128i zero = _mm_setzero_si128();
+    alignas(16) std::uint16_t column[S];
+    for (int y = 1; y < S - 1; ++y) {
+        for (int x = 0; x < S; x += 16) {
+            const __m128i a = Load16(src + (y - 1) * S + x), b = Load16(src + y * S + x), c = Load16(src + (y + 1) * S + x);
+            Store16(column + x, _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                              _mm_unpacklo_epi8(c, zero)));
+            Store16(column + x + 8, _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                                  _mm_unpackhi_epi8(c, zero)));
+        }
+        for (int x : {1, 17, 33, 47}) {
+            const __m128i centre = Load16(src + y * S + x);
+            __m128i v[2];
+            for (int h = 0; h < 2; ++h) {
+                const std::uint16_t* at = column + x + 8 * h;
+                const __m128i nine = _mm_add_epi16(_mm_add_epi16(Load16(at - 1), Load16(at)), Load16(at + 1));
+                const __m128i c = h == 0 ? _mm_unpacklo_epi8(centre, zero) : _mm_unpackhi_epi8(centre, zero);
+                // 9 x centre - the nine: 8 x centre - the eight neighbours.
+                v[h] = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(c, 3), c), nine);
+            }
+            Store16(lap + y * S + x, _mm_packus_epi16(v[0], v[1]));
+        }
+    }
+}
+#else
 // The 3x3 median of the interior pixels of one plane.
 void MedianPlane(const std::uint8_t* src, std::uint8_t* med) {
     constexpr int S = kWorkSize;
-    for (int y = 1; y < S - 1; ++y) {
-#if defined(__SSE2__)
-        // Sixteen pixels at a time; the last run overlaps the one before it.
-        for (int x : {1, 17, 33, 47}) {
-            __m128i v[9];
-            int n = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    v[n++] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (y + dy) * S + x + dx));
-            const __m128i m = Median9(v, [](__m128i a, __m128i b) { return _mm_min_epu8(a, b); },
-                                      [](__m128i a, __m128i b) { return _mm_max_epu8(a, b); });
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(med + y * S + x), m);
-        }
-#else
+    for (int y = 1; y < S - 1; ++y)
         for (int x = 1; x < S - 1; ++x) {
             std::uint8_t v[9];
             int n = 0;
@@ -139,35 +193,12 @@ void MedianPlane(const std::uint8_t* src, std::uint8_t* med) {
             med[y * S + x] = Median9(v, [](std::uint8_t a, std::uint8_t b) { return std::min(a, b); },
                                      [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
         }
-#endif
-    }
 }
 
 // The 3x3 Laplacian of the interior pixels of one plane, saturated to 0..255.
 void LaplacianPlane(const std::uint8_t* src, std::uint8_t* lap) {
     constexpr int S = kWorkSize;
-    for (int y = 1; y < S - 1; ++y) {
-#if defined(__SSE2__)
-        // Sixteen pixels at a time in 16-bit lanes (|value| <= 2040); the
-        // signed-to-unsigned pack saturates to 0..255. The last run overlaps
-        // the one before it.
-        const __m128i zero = _mm_setzero_si128();
-        for (int x : {1, 17, 33, 47}) {
-            __m128i lo = zero, hi = zero;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (y + dy) * S + x + dx));
-                    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
-                    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
-                }
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + y * S + x));
-            const __m128i cLo = _mm_unpacklo_epi8(c, zero), cHi = _mm_unpackhi_epi8(c, zero);
-            // 9 x centre - the nine: 8 x centre - the eight neighbours.
-            lo = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(cLo, 3), cLo), lo);
-            hi = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(cHi, 3), cHi), hi);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lap + y * S + x), _mm_packus_epi16(lo, hi));
-        }
-#else
+    for (int y = 1; y < S - 1; ++y)
         for (int x = 1; x < S - 1; ++x) {
             int sum = 0;
             for (int dy = -1; dy <= 1; ++dy)
@@ -175,9 +206,8 @@ void LaplacianPlane(const std::uint8_t* src, std::uint8_t* lap) {
             const int v = 9 * src[y * S + x] - sum;  // 8 x centre - the eight neighbours
             lap[y * S + x] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
         }
-#endif
-    }
 }
+#endif
 
 }  // namespace
 
