@@ -784,7 +784,9 @@ void CMatchEngine::ComparePairs(std::string& text) {
     constexpr std::size_t kMaxKeptPairs = 64u << 20;
     const int keepThreshold = std::clamp(m_requestedKeepThreshold, 0, 100);
     const int keepBelow = keepThreshold > 0 ? ThresholdDistance(keepThreshold) : 0;
+    // Each block's pairs become its sources' candidates on the thread that found them.
     std::vector<std::vector<PairHit>> hits(keepBelow > 0 ? static_cast<std::size_t>(m) : 0);
+    m_kept.assign(hits.size(), {});
     std::atomic<std::size_t> keptPairs{0};
     // Every block's results have a place of their own: the window holds them all.
     OrderedQueue queue(static_cast<std::size_t>(blocks), static_cast<std::size_t>(blocks));
@@ -798,7 +800,14 @@ void CMatchEngine::ComparePairs(std::string& text) {
                 MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance,
                              keep ? keepBelow : 0, keep ? hits.data() + begin : nullptr);
                 std::size_t added = 0;
-                for (int i = begin; i < end && keep; ++i) added += hits[static_cast<std::size_t>(i)].size();
+                for (int i = begin; i < end && keep; ++i) {
+                    std::vector<PairHit>& found = hits[static_cast<std::size_t>(i)];
+                    std::vector<CCandidate>& kept = m_kept[static_cast<std::size_t>(i)];
+                    kept.reserve(found.size());
+                    for (const PairHit& h : found) kept.push_back({MatchRate(h.distance), h.index});
+                    added += found.size();
+                    std::vector<PairHit>().swap(found);
+                }
                 keptPairs += added;
                 queue.Done(block);
             }
@@ -838,17 +847,8 @@ void CMatchEngine::ComparePairs(std::string& text) {
     if (outOfMemory.load()) throw std::bad_alloc();
 
     // Every block kept its pairs, or the kept pairs are given up as a whole.
-    m_kept.assign(hits.size(), {});
     m_keptPairsThreshold = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs ? keepThreshold : 0;
-    if (m_keptPairsThreshold == 0) {
-        m_kept.clear();
-        return;
-    }
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        m_kept[i].reserve(hits[i].size());
-        for (const PairHit& h : hits[i]) m_kept[i].push_back({MatchRate(h.distance), h.index});
-        std::vector<PairHit>().swap(hits[i]);
-    }
+    if (m_keptPairsThreshold == 0) m_kept.clear();
 }
 
 SignatureRowData CMatchEngine::SignatureRow(int k) const {
