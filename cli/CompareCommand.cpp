@@ -265,6 +265,12 @@ int Run(CMatchEngine& engine, const RunOptions& options) {
     return kExitOk;
 }
 
+void LeaveToExit(const void* object) {
+    // Reachable to the end, and never destroyed.
+    static auto* const left = new std::vector<const void*>;
+    left->push_back(object);
+}
+
 int RunCompareCommand(int argc, char** argv) {
     RunOptions options;
     bool verify = false;
@@ -277,9 +283,11 @@ int RunCompareCommand(int argc, char** argv) {
     if (options.common.positional.empty()) return Fail(kExitUsage, "compare needs at least one FOLDER");
     if (int rc = ReadPathList(options.common.positional, options.common); rc != kExitOk) return rc;
 
-    CMatchEngine engine;
+    auto held = std::make_unique<CMatchEngine>();
+    CMatchEngine& engine = *held;
     std::string error;
-    FileCollector collector;
+    auto heldCollector = std::make_unique<FileCollector>();
+    FileCollector& collector = *heldCollector;
     // The cache is opened while the folders are walked.
     engine.m_cacheFolder = CacheFolder(options.common);
     engine.m_threads = options.common.jobs;
@@ -303,7 +311,8 @@ int RunCompareCommand(int argc, char** argv) {
     // as each run is done. The runs' texts are a ring of slots kept from run
     // to run, so that their room is made once; a thread starts a run only when
     // its slot has been written.
-    PairOutput out(options.common.format, options.common.null);
+    auto heldOut = std::make_unique<PairOutput>(options.common.format, options.common.null);
+    PairOutput& out = *heldOut;
     out.Names(engine.m_decodedNames);
     constexpr std::size_t kRunLength = 32;
     const std::size_t runs = (sources.size() + kRunLength - 1) / kRunLength;
@@ -366,6 +375,10 @@ int RunCompareCommand(int argc, char** argv) {
         room.notify_one();
     }
     out.Finish();
+    stop();
+    LeaveToExit(std::move(held));
+    LeaveToExit(std::move(heldCollector));
+    LeaveToExit(std::move(heldOut));
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,14 @@ int ParseRunOptions(int argc, char** argv, const std::string& help, RunOptions& 
 // status of the signal that cancelled it, or a run-time error when its store
 // could not be allocated.
 int Run(CMatchEngine& engine, const RunOptions& options);
+
+// Hands an object over to the end of the process, which takes its memory
+// back at once: freeing a large structure block by block only delays the
+// exit. For what a command holds once its output is written.
+void LeaveToExit(const void* object);
+template <class T>
+void LeaveToExit(std::unique_ptr<T> object) {
+    LeaveToExit(static_cast<const void*>(object.release()));
+}
 
 }  // namespace tessara::cli
