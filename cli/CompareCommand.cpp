@@ -220,6 +220,133 @@ void ReportSkipped(const CMatchEngine& engine, const CommonOptions& options) {
                      engine.m_inputFiles.size());
 }
 
+// Writes the pairs of every source whose best rate reaches the threshold
+// (with --verify, of every source) in image order, as the comparison phase
+// finishes the sources and the rest after the run. Candidate lists are
+// computed and formatted on every thread, in runs of neighbouring sources,
+// and written in order by the caller's thread as soon as each run is done.
+// The runs' texts are a ring of slots kept from run to run, so that their
+// room is made once; a thread starts a run only when its slot has been
+// written.
+class PairWriter {
+public:
+    PairWriter(const CMatchEngine& engine, PairOutput& out, int threshold, bool verify)
+        : m_engine(engine), m_out(out), m_threshold(threshold), m_verify(verify) {}
+    ~PairWriter() { Stop(); }
+    PairWriter(const PairWriter&) = delete;
+    PairWriter& operator=(const PairWriter&) = delete;
+
+    // Writes the runs of the first done results' sources; with last, the
+    // final short run too.
+    void Through(std::size_t done, bool last) {
+        if (!m_started) Start();
+        for (; m_seen < done; ++m_seen) {
+            const CSourceEntry& source = m_engine.m_results[m_seen];
+            // Verified candidates may be below the threshold, so with --verify any source may have some.
+            if (m_verify || ReachesThreshold(source.bestRate, m_threshold)) m_sources[m_listed++] = source.index;
+        }
+        const std::size_t runs = last ? (m_listed + kRunLength - 1) / kRunLength : m_listed / kRunLength;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_available = runs;
+            m_availableSources = m_listed;
+        }
+        m_room.notify_all();
+        for (std::size_t r = m_written; r < runs; ++r) {
+            if (!m_pool.empty()) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [&] { return m_done[r % m_ring] == r; });
+            } else {
+                FormatRun(r, m_listed);
+            }
+            m_out.Append(m_slots[r % m_ring]);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_written = r + 1;
+            m_room.notify_one();
+        }
+    }
+
+    // Once every run is written (or the writing was given up) the threads end.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_room.notify_all();
+        for (std::thread& t : m_pool)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    static constexpr std::size_t kRunLength = 32;
+
+    void Start() {
+        m_started = true;
+        m_out.Names(m_engine.m_decodedNames);
+        m_sources.resize(std::max(m_engine.m_results.capacity(), m_engine.m_decodedNames.size()));
+        const std::size_t runs = (m_engine.m_decodedNames.size() + kRunLength - 1) / kRunLength;
+        const int threads = std::max(1, std::min(m_engine.ThreadCount(), static_cast<int>((runs + 1) / 2)));
+        m_ring = static_cast<std::size_t>(threads) * 4;
+        m_slots.assign(m_ring, {});
+        m_done.assign(m_ring, SIZE_MAX);
+        // Fewer threads when the system refuses more; none: the caller formats each run before writing it.
+        StartThreads(m_pool, threads, [this] { Format(); });
+    }
+
+    void Format() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_room.wait(lock, [&] { return m_stopping || (m_next < m_available && m_next < m_written + m_ring); });
+            if (m_stopping) return;
+            const std::size_t r = m_next++;
+            const std::size_t listed = m_availableSources;
+            lock.unlock();
+            FormatRun(r, listed);
+            lock.lock();
+            m_done[r % m_ring] = r;
+            if (r == m_written) m_ready.notify_one();
+        }
+    }
+
+    // Run r of the first listed sources, into its slot.
+    void FormatRun(std::size_t r, std::size_t listed) {
+        std::string& text = m_slots[r % m_ring];
+        text.clear();
+        for (std::size_t k = r * kRunLength; k < std::min(listed, (r + 1) * kRunLength); ++k) {
+            const int i = m_sources[k];
+            m_out.Records(text, i, m_verify ? m_engine.VerifiedCandidates(i, m_threshold)
+                                            : m_engine.Candidates(i, m_threshold));
+        }
+    }
+
+    const CMatchEngine& m_engine;
+    PairOutput& m_out;
+    const int m_threshold;
+    const bool m_verify;
+    bool m_started = false;
+    // The caller's: the sources listed from the results seen so far.
+    std::vector<int> m_sources;
+    std::size_t m_seen = 0, m_listed = 0;
+    std::size_t m_ring = 1;
+    std::vector<std::string> m_slots;
+    std::vector<std::size_t> m_done;  // the run each slot holds, once formatted
+    std::vector<std::thread> m_pool;
+    // Under m_mutex: the runs (and sources) that may be formatted, the next
+    // run to format, the runs written.
+    std::mutex m_mutex;
+    std::condition_variable m_room, m_ready;  // a slot is free again or more runs may be formatted; a run is formatted
+    std::size_t m_available = 0, m_availableSources = 0, m_next = 0, m_written = 0;
+    bool m_stopping = false;
+};
+
+// Whether stdout and stderr are apart (not one file, pipe or terminal), so
+// that no reader sees the pairs in another order with the run's messages.
+bool OutputApart() {
+    struct stat out {}, err {};
+    if (::fstat(1, &out) != 0 || ::fstat(2, &err) != 0) return false;
+    return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}
+
 void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarget& target) {
     engine.m_hTarget = &target;
     engine.m_cancel = 0;
@@ -299,83 +426,21 @@ int RunCompareCommand(int argc, char** argv) {
     engine.m_requestedKeepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
     // Nothing but the kept pairs is printed: a stored comparison phase stands for the whole run.
     engine.m_resultOnly = verify ? 0 : 1;
-    if (int rc = Run(engine, options); rc != kExitOk) return rc;
-
-    // Verified candidates may be below the threshold, so with --verify any source may have some.
-    std::vector<const CSourceEntry*> sources;
-    for (const CSourceEntry& source : engine.m_results)
-        if (verify || ReachesThreshold(source.bestRate, options.threshold)) sources.push_back(&source);
-
-    // Candidate lists are computed and formatted on every thread, in runs of
-    // neighbouring sources, and written in image order by this thread as soon
-    // as each run is done. The runs' texts are a ring of slots kept from run
-    // to run, so that their room is made once; a thread starts a run only when
-    // its slot has been written.
     auto heldOut = std::make_unique<PairOutput>(options.common.format, options.common.null);
     PairOutput& out = *heldOut;
-    out.Names(engine.m_decodedNames);
-    constexpr std::size_t kRunLength = 32;
-    const std::size_t runs = (sources.size() + kRunLength - 1) / kRunLength;
-    const int threads = std::max(1, std::min(engine.ThreadCount(), static_cast<int>((runs + 1) / 2)));
-    const std::size_t ring = static_cast<std::size_t>(threads) * 4;
-    std::vector<std::string> slots(ring);
-    std::vector<std::size_t> done(ring, SIZE_MAX);  // the run each slot holds, once formatted
-    std::mutex mutex;
-    std::condition_variable room, ready;  // a slot is free again; a run is formatted
-    std::size_t next = 0, written = 0;
-    auto formatRun = [&](std::size_t r) {
-        std::string& text = slots[r % ring];
-        text.clear();
-        for (std::size_t k = r * kRunLength; k < std::min(sources.size(), (r + 1) * kRunLength); ++k) {
-            const int i = sources[k]->index;
-            out.Records(text, i,
-                        verify ? engine.VerifiedCandidates(i, options.threshold) : engine.Candidates(i, options.threshold));
-        }
-    };
-    auto format = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            room.wait(lock, [&] { return next >= runs || next < written + ring; });
-            if (next >= runs) return;
-            const std::size_t r = next++;
-            lock.unlock();
-            formatRun(r);
-            lock.lock();
-            done[r % ring] = r;
-            if (r == written) ready.notify_one();
-        }
-    };
-    std::vector<std::thread> pool;
-    // Once every run is written (or the writing was given up) the threads end.
-    auto stop = [&] {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            next = runs;
-        }
-        room.notify_all();
-        for (std::thread& t : pool)
-            if (t.joinable()) t.join();
-    };
-    struct Stop {
-        decltype(stop)& fn;
-        ~Stop() { fn(); }
-    } stopAtEnd{stop};
-    // Fewer threads when the system refuses more; none: this thread formats each run before writing it.
-    const bool helped = StartThreads(pool, threads, format) > 0;
-    for (std::size_t r = 0; r < runs; ++r) {
-        if (helped) {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return done[r % ring] == r; });
-        } else {
-            formatRun(r);
-        }
-        out.Append(slots[r % ring]);
-        std::lock_guard<std::mutex> lock(mutex);
-        written = r + 1;
-        room.notify_one();
-    }
+    PairWriter writer(engine, out, options.threshold, verify);
+    // The pairs of the sources done are written while the others are compared,
+    // unless a reader of both would see them before the run's messages.
+    if (OutputApart())
+        engine.m_onSourcesDone = [&writer](std::size_t done) {
+            if (InterruptSignal() == 0) writer.Through(done, false);
+        };
+    const int rc = Run(engine, options);
+    engine.m_onSourcesDone = nullptr;
+    if (rc != kExitOk) return rc;
+    writer.Through(engine.m_results.size(), true);
     out.Finish();
-    stop();
+    writer.Stop();
     LeaveToExit(std::move(held));
     LeaveToExit(std::move(heldCollector));
     LeaveToExit(std::move(heldOut));

@@ -788,6 +788,10 @@ void CMatchEngine::ComparePairs(std::string& text) {
     std::vector<std::vector<PairHit>> hits(keepBelow > 0 ? static_cast<std::size_t>(m) : 0);
     m_kept.assign(hits.size(), {});
     std::atomic<std::size_t> keptPairs{0};
+    std::vector<char> blockKept(static_cast<std::size_t>(blocks), 0);
+    // While every block so far kept its pairs, the sources done so far read them.
+    m_keptPairsThreshold = keepBelow > 0 ? keepThreshold : 0;
+    bool allKept = true;
     // Every block's results have a place of their own: the window holds them all.
     OrderedQueue queue(static_cast<std::size_t>(blocks), static_cast<std::size_t>(blocks));
     std::atomic<bool> outOfMemory{false};
@@ -797,6 +801,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
             for (std::size_t block; queue.Claim(block);) {
                 const int begin = static_cast<int>(block) * kBlock, end = std::min(m, begin + kBlock);
                 const bool keep = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs;
+                blockKept[block] = keep ? 1 : 0;
                 MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance,
                              keep ? keepBelow : 0, keep ? hits.data() + begin : nullptr);
                 std::size_t added = 0;
@@ -834,6 +839,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
         if (i % kBlock == 0) {
             queue.Wait(static_cast<std::size_t>(i / kBlock));
             if (outOfMemory.load()) throw std::bad_alloc();
+            if (keepBelow > 0 && blockKept[static_cast<std::size_t>(i / kBlock)] == 0) allKept = false;
         }
         CSourceEntry entry;
         entry.path = m_decodedNames[static_cast<std::size_t>(i)];
@@ -842,6 +848,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
         results.push_back(std::move(entry));
         m_progress = i * 100 / m;
         SendProgress(text);
+        if (allKept && m_onSourcesDone && ((i + 1) % kBlock == 0 || i + 1 == m)) m_onSourcesDone(results.size());
     }
     for (std::thread& t : pool) t.join();
     if (outOfMemory.load()) throw std::bad_alloc();

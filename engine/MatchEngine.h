@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -126,6 +127,15 @@ public:
     // New cache entries handed to the cache's writer at once while the files
     // are examined (also at 8 MiB of them); tests lower it.
     std::size_t m_cacheBatch = 2048;
+    // Optional: called on the worker's thread while the comparison phase
+    // runs, each time more sources are done, with how many entries of the
+    // run's results (m_results or m_singleResults) are final. While the call
+    // lasts, the candidates of those sources (Candidates, VerifiedCandidates
+    // at thresholds the run keeps, or any with no pairs kept) may be read on
+    // any thread. Not called past a block whose pairs could not be kept, nor
+    // for a comparison phase taken from the cache: those sources are final
+    // when the run ends.
+    std::function<void(std::size_t done)> m_onSourcesDone;
 
     // ---- Written by the worker ----------------------------------------
     int m_status = 0;
