@@ -343,6 +343,48 @@ TEST(MatchEngine, LongRunsGiveTheRatesOfEachPairComputedDirectly) {
     }
 }
 
+// Sources reported done during the comparison phase come in order, in
+// whole blocks, and already have the best rate and the candidates the run
+// ends with, kept pairs or none.
+TEST(MatchEngine, SourcesReportedDoneAreFinal) {
+    TempDir dir;
+    const std::vector<std::string> files = ManyPictures(dir, 300);
+    for (int keep : {60, 0}) {
+        SCOPED_TRACE(keep);
+        EngineRun run(files, 0, 3);
+        run.engine.m_requestedKeepThreshold = keep;
+        std::vector<std::size_t> reports;
+        std::vector<int> best;
+        std::vector<std::vector<std::pair<int, int>>> seen;
+        run.engine.m_onSourcesDone = [&](std::size_t done) {
+            reports.push_back(done);
+            for (std::size_t i = seen.size(); i < done; ++i) {
+                best.push_back(run.engine.m_results[i].bestRate);
+                seen.emplace_back();
+                for (const CCandidate& c : run.engine.Candidates(static_cast<int>(i), 60))
+                    seen.back().emplace_back(c.index, c.rate);
+            }
+        };
+        run.Go();
+        ASSERT_EQ(run.exitCode, 1);
+        const CMatchEngine& e = run.engine;
+        const std::size_t n = e.m_results.size();
+        ASSERT_GT(n, 256u);
+        ASSERT_EQ(reports.size(), (n + 127) / 128);
+        for (std::size_t k = 0; k < reports.size(); ++k) EXPECT_EQ(reports[k], std::min(n, 128 * (k + 1)));
+        ASSERT_EQ(seen.size(), n);
+        int kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<std::pair<int, int>> now;
+            for (const CCandidate& c : e.Candidates(static_cast<int>(i), 60)) now.emplace_back(c.index, c.rate);
+            ASSERT_EQ(seen[i], now) << "source " << i;
+            ASSERT_EQ(best[i], e.m_results[i].bestRate) << "source " << i;
+            kept += !now.empty();
+        }
+        EXPECT_GT(kept, 10) << "many sources have candidates at 60";
+    }
+}
+
 // A run that ends after the signatures keeps them whole (the shape features
 // fill bins above 63); a comparison run keeps only the packed copy, from which
 // the compared bins come back.
