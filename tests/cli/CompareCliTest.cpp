@@ -132,6 +132,32 @@ TEST_F(CompareCli, FilesAndImagesComeInTheDirectorysOwnOrder) {
     EXPECT_EQ(sources, expected);
 }
 
+// The pairs written while the comparison phase still runs (stdout and stderr
+// apart) are those written after it (one pipe for both), byte for byte, over
+// several blocks of sources and a short last one.
+TEST_F(CompareCli, PairsWrittenDuringTheRunAreThoseWrittenAfterIt) {
+    test::TempDir many;
+    // Greys, many alike, and fifty patterns, each three times in shifted colours.
+    for (int k = 0; k < 150; ++k)
+        test::WriteGreyJpeg(many.File("g" + std::to_string(k) + ".jpg"), 8 + k % 5, 8, static_cast<std::uint8_t>(20 + k * 37 % 200));
+    for (int k = 0; k < 150; ++k) {
+        const int family = k % 50, shift = k / 50 * 3;
+        test::WriteJpeg(many.File("p" + std::to_string(k) + ".jpg"), 24 + family % 5, 20, [=](int x, int y) {
+            const int v = ((x * (family % 7 + 1)) ^ (y * (family / 7 + 1))) & 63;
+            return test::Rgb{std::uint8_t(40 + v + shift), std::uint8_t(90 + (v >> 1) + family), std::uint8_t(160 - v + shift)};
+        }, 90);
+    }
+    for (const char* options : {"", "--format json -j 2", "-0 -t 90", "--verify -t 0"}) {
+        SCOPED_TRACE(options);
+        const std::string command = std::string(TESSARA_CLI) + " compare -q " + options + " " + many.Path();
+        Result apart = RunCli(command, scratch), together = RunCli(command + " 2>&1", scratch);
+        ASSERT_EQ(apart.code, 0) << apart.err;
+        ASSERT_EQ(together.code, 0) << together.out;
+        EXPECT_GT(apart.out.size(), 20000u);
+        EXPECT_TRUE(apart.out == together.out);
+    }
+}
+
 // However often and by whatever path a file is reached, it is one image and
 // never its own duplicate.
 TEST_F(CompareCli, AFileReachedTwiceIsOneImage) {
