@@ -5,9 +5,12 @@
 //    window of files ahead; the worker takes the files strictly in input
 //    order, sends their folder, name and progress, and appends those that
 //    decoded as images 0, 1, ... A cancel is looked at before each file.
+//    Without the cache, the threads may have started before the run, on the
+//    files the starter offered while it listed them (ExamineAhead).
 // 2. ComparePairs: threads compute blocks of sources (best distance, and the
 //    pairs at the keep threshold); the worker sends the progress source by
-//    source as the blocks arrive. A cancel no longer counts.
+//    source as the blocks arrive, and tells m_onSourcesDone of them. A cancel
+//    no longer counts.
 // A CacheWriter stores what the files leave for the cache in batches while
 // they are examined, and the rest while the pairs are compared.
 // 3. The last status, finished or cancelled (also when memory ran out:
@@ -136,11 +139,28 @@ struct CMatchEngine::Pipeline {
         std::uint64_t plugins;
     };
 
-    Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget, SignatureCache* cache)
+    // The files the starter offers while it lists them, for a pipeline
+    // whose count is open until the run closes it.
+    struct Offered {
+        std::mutex mutex;
+        std::vector<std::string> paths;
+        std::string Path(std::size_t k) {
+            std::lock_guard<std::mutex> lock(mutex);
+            return paths[k];
+        }
+    };
+
+    // With offered files, the items come as they are offered; the window is
+    // wider, for the files decoded before the run takes any.
+    Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget, SignatureCache* cache, Offered* offered = nullptr)
         : m_engine(engine),
           m_cache(cache),
+          m_offered(offered),
+          m_thumbnails(engine.MakesThumbnails()),
+          m_shape(engine.m_shapeFeatures == 1),
           m_settledBefore(NowNs() - kSettledNs),
-          m_queue(engine.m_inputFiles.size(), static_cast<std::size_t>(std::max(64, threads * 64))),
+          m_queue(offered ? 0 : engine.m_inputFiles.size(),
+                  static_cast<std::size_t>(std::max(offered ? kOfferedWindow : 64, threads * 64)), offered != nullptr),
           m_slots(m_queue.Window()) {
         m_limits.cancel = &engine.m_cancel;
         m_limits.budget = &budget;
@@ -164,6 +184,18 @@ struct CMatchEngine::Pipeline {
 
     // True once a decoding thread ran out of memory.
     bool OutOfMemory() const { return m_outOfMemory.load(); }
+
+    // With offered files: count of them are known; with last, that is all.
+    void Offer(std::size_t count, bool last) {
+        if (last)
+            m_queue.Close(count);
+        else
+            m_queue.Extend(count);
+    }
+    // Whether the threads decode (none could be started: the worker would).
+    bool Threaded() const { return !m_inline; }
+    bool MakesThumbnails() const { return m_thumbnails; }
+    bool ShapeFeatures() const { return m_shape; }
 
     void Release(std::size_t k) {
         Place(k) = Slot();
@@ -197,9 +229,11 @@ private:
 
     void Examine(Producer& p, std::size_t k) {
         Slot& result = Place(k);
-        const std::string& path = m_engine.m_inputFiles[k];
-        const bool thumbnails = m_engine.MakesThumbnails();
-        const bool shape = m_engine.m_shapeFeatures == 1;
+        std::string offeredPath;
+        if (m_offered) offeredPath = m_offered->Path(k);
+        const std::string& path = m_offered ? offeredPath : m_engine.m_inputFiles[k];
+        const bool thumbnails = m_thumbnails;
+        const bool shape = m_shape;
         CInputFile file(path, p.streamBuffer);
         result.opened = file.Stream() != nullptr;
         struct stat st {};
@@ -267,8 +301,12 @@ private:
         }
     }
 
+    static constexpr int kOfferedWindow = 2048;
+
     CMatchEngine& m_engine;
     SignatureCache* const m_cache;
+    Offered* const m_offered;
+    const bool m_thumbnails, m_shape;
     const std::int64_t m_settledBefore;
     OrderedQueue m_queue;
     std::vector<Slot> m_slots;  // file k in slot k % window
@@ -283,10 +321,59 @@ struct CMatchEngine::AheadResult {
     RunResult result;
 };
 
+// What ExamineAhead started, with the settings it started with.
+struct CMatchEngine::ExaminedAhead {
+    ExaminedAhead(std::uint64_t budgetBytes, int threadCount) : budget(budgetBytes), threads(threadCount) {}
+    DecodeBudget budget;
+    const int threads;
+    bool usePluginFolders = false;
+    std::vector<std::string> pluginFolders;
+    int niceness = 0;
+    Pipeline::Offered offered;
+    std::unique_ptr<Pipeline> pipeline;
+    std::size_t count = 0;  // files offered
+
+    // Whether a run of the engine as it is now decodes its files as these threads do.
+    bool Fits(CMatchEngine& e) {
+        std::lock_guard<std::mutex> lock(offered.mutex);
+        return e.ThreadCount() == threads && e.MakesThumbnails() == pipeline->MakesThumbnails() &&
+               (e.m_shapeFeatures == 1) == pipeline->ShapeFeatures() && e.m_usePluginFolders == usePluginFolders &&
+               e.m_pluginFolders == pluginFolders && e.m_niceness == niceness && offered.paths == e.m_inputFiles;
+    }
+};
+
 CMatchEngine::CMatchEngine() = default;
 
 CMatchEngine::~CMatchEngine() {
+    m_examinedAhead.reset();
     if (m_aheadThread.joinable()) m_aheadThread.join();
+}
+
+void CMatchEngine::ExamineAhead() {
+    m_examinedAhead.reset();
+    if (!m_cacheFolder.empty()) return;
+    try {
+        auto ahead = std::make_unique<ExaminedAhead>(DecodeBudgetBytes(), ThreadCount());
+        ahead->usePluginFolders = m_usePluginFolders;
+        ahead->pluginFolders = m_pluginFolders;
+        ahead->niceness = m_niceness;
+        ahead->pipeline = std::make_unique<Pipeline>(*this, ahead->threads, ahead->budget, nullptr, &ahead->offered);
+        if (ahead->pipeline->Threaded()) m_examinedAhead = std::move(ahead);
+    } catch (const std::bad_alloc&) {
+        // The run decodes its files as without.
+    }
+}
+
+void CMatchEngine::OfferAhead(const std::vector<std::string>& list) {
+    if (!m_examinedAhead) return;
+    ExaminedAhead& ahead = *m_examinedAhead;
+    {
+        std::lock_guard<std::mutex> lock(ahead.offered.mutex);
+        ahead.offered.paths.insert(ahead.offered.paths.end(),
+                                   list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), ahead.count)), list.end());
+        ahead.count = ahead.offered.paths.size();
+    }
+    ahead.pipeline->Offer(ahead.count, false);
 }
 
 void CMatchEngine::OpenCacheAhead() {
@@ -579,6 +666,7 @@ int CMatchEngine::RunComparison() {
             m_cacheRebuilt = cache->Rebuilt();
             cache.reset();
             m_resultFromCache = m_resultOnlyRun = true;
+            m_examinedAhead.reset();
             if (!ReplayFiles(text, stored)) {
                 SendStatus(kStatusCancelled, text);
                 return 0;
@@ -730,10 +818,19 @@ std::string CMatchEngine::EncodeResult() {
 }
 
 bool CMatchEngine::ExamineFiles(std::string& text, CacheWriter& writer) {
+    // The files decoded ahead are taken when they are this run's, decoded as this run would.
+    std::unique_ptr<ExaminedAhead> ahead = std::move(m_examinedAhead);
+    if (ahead && (writer.Cache() || m_inputFiles.empty() || !ahead->Fits(*this))) ahead.reset();
     if (m_inputFiles.empty()) return true;
-    const int threads = std::min(ThreadCount(), m_inputCount);
-    DecodeBudget budget(DecodeBudgetBytes());
-    Pipeline pipeline(*this, threads, budget, writer.Cache());
+    std::unique_ptr<DecodeBudget> budget;
+    std::unique_ptr<Pipeline> own;
+    if (ahead) {
+        ahead->pipeline->Offer(m_inputFiles.size(), true);
+    } else {
+        budget = std::make_unique<DecodeBudget>(DecodeBudgetBytes());
+        own = std::make_unique<Pipeline>(*this, std::min(ThreadCount(), m_inputCount), *budget, writer.Cache());
+    }
+    Pipeline& pipeline = ahead ? *ahead->pipeline : *own;
     for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
         if (m_cancel.load() == 1) return false;
         Pipeline::Slot& slot = pipeline.Wait(k);
