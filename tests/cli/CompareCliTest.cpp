@@ -134,7 +134,8 @@ TEST_F(CompareCli, FilesAndImagesComeInTheDirectorysOwnOrder) {
 
 // The pairs written while the comparison phase still runs (stdout and stderr
 // apart) are those written after it (one pipe for both), byte for byte, over
-// several blocks of sources and a short last one.
+// several blocks of sources and a short last one; so are those of a run
+// without the cache, whose first files are decoded while the folder is read.
 TEST_F(CompareCli, PairsWrittenDuringTheRunAreThoseWrittenAfterIt) {
     test::TempDir many;
     // Greys, many alike, and fifty patterns, each three times in shifted colours.
@@ -151,10 +152,13 @@ TEST_F(CompareCli, PairsWrittenDuringTheRunAreThoseWrittenAfterIt) {
         SCOPED_TRACE(options);
         const std::string command = std::string(TESSARA_CLI) + " compare -q " + options + " " + many.Path();
         Result apart = RunCli(command, scratch), together = RunCli(command + " 2>&1", scratch);
+        Result uncached = RunCli(command + " --no-cache", scratch);
         ASSERT_EQ(apart.code, 0) << apart.err;
         ASSERT_EQ(together.code, 0) << together.out;
+        ASSERT_EQ(uncached.code, 0) << uncached.err;
         EXPECT_GT(apart.out.size(), 20000u);
         EXPECT_TRUE(apart.out == together.out);
+        EXPECT_TRUE(uncached.out == together.out);
     }
 }
 
