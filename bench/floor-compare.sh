@@ -8,15 +8,16 @@
 # REPEAT times (default 3) in turn; best and median wall times are printed,
 # and the ratios of the best times to the floor's.
 # Usage: bench/floor-compare.sh FOLDER [THREADS] [extra compare options...]
-#   With THREADS set, the processes are pinned to CPUs 0..THREADS-1.
-#   THRESHOLD (default 80), REPEAT, TESSARA_BUILD_DIR (default build/), BASELINE_CLI
+#   With THREADS set, the processes are pinned to CPUs 0..THREADS-1, or to
+#   the taskset list CPUS (e.g. CPUS=8-14) when that is set.
+#   THRESHOLD (default 80), REPEAT, TESSARA_BUILD_DIR (default build/), BASELINE_CLI, CPUS
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSARA_BUILD_DIR:-$top/build}
 folder=$1; shift
 threads=${1:-}; shift || true
 pin=()
-if [ -n "$threads" ]; then pin=(taskset -c "0-$((threads - 1))"); else threads=$(nproc); fi
+if [ -n "$threads" ]; then pin=(taskset -c "${CPUS:-0-$((threads - 1))}"); else threads=$(nproc); fi
 repeat=${REPEAT:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
