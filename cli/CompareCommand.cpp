@@ -240,6 +240,11 @@ public:
     // final short run too.
     void Through(std::size_t done, bool last) {
         if (!m_started) Start();
+        // While the pairs are compared, a few threads format: this one, which
+        // writes, gets its turn on a busy machine. The rest join for the last runs.
+        const int threads = last ? m_threads : std::max(1, m_threads / 4);
+        if (static_cast<int>(m_pool.size()) < threads && !m_refused)
+            m_refused = StartThreads(m_pool, threads - static_cast<int>(m_pool.size()), [this] { Format(); }) == 0;
         for (; m_seen < done; ++m_seen) {
             const CSourceEntry& source = m_engine.m_results[m_seen];
             // Verified candidates may be below the threshold, so with --verify any source may have some.
@@ -285,12 +290,10 @@ private:
         m_out.Names(m_engine.m_decodedNames);
         m_sources.resize(std::max(m_engine.m_results.capacity(), m_engine.m_decodedNames.size()));
         const std::size_t runs = (m_engine.m_decodedNames.size() + kRunLength - 1) / kRunLength;
-        const int threads = std::max(1, std::min(m_engine.ThreadCount(), static_cast<int>((runs + 1) / 2)));
-        m_ring = static_cast<std::size_t>(threads) * 4;
+        m_threads = std::max(1, std::min(m_engine.ThreadCount(), static_cast<int>((runs + 1) / 2)));
+        m_ring = static_cast<std::size_t>(m_threads) * 4;
         m_slots.assign(m_ring, {});
         m_done.assign(m_ring, SIZE_MAX);
-        // Fewer threads when the system refuses more; none: the caller formats each run before writing it.
-        StartThreads(m_pool, threads, [this] { Format(); });
     }
 
     void Format() {
@@ -324,6 +327,10 @@ private:
     const int m_threshold;
     const bool m_verify;
     bool m_started = false;
+    // Formatting threads at most; fewer when the system refuses more (none:
+    // the caller formats each run before writing it).
+    int m_threads = 1;
+    bool m_refused = false;
     // The caller's: the sources listed from the results seen so far.
     std::vector<int> m_sources;
     std::size_t m_seen = 0, m_listed = 0;
