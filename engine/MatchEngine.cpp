@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -150,8 +151,7 @@ struct CMatchEngine::Pipeline {
         }
     };
 
-    // With offered files, the items come as they are offered; the window is
-    // wider, for the files decoded before the run takes any.
+    // With offered files, the items come as they are offered.
     Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget, SignatureCache* cache, Offered* offered = nullptr)
         : m_engine(engine),
           m_cache(cache),
@@ -160,7 +160,7 @@ struct CMatchEngine::Pipeline {
           m_shape(engine.m_shapeFeatures == 1),
           m_settledBefore(NowNs() - kSettledNs),
           m_queue(offered ? 0 : engine.m_inputFiles.size(),
-                  static_cast<std::size_t>(std::max(offered ? kOfferedWindow : 64, threads * 64)), offered != nullptr),
+                  static_cast<std::size_t>(std::max(64, threads * 64)), offered != nullptr),
           m_slots(m_queue.Window()) {
         m_limits.cancel = &engine.m_cancel;
         m_limits.budget = &budget;
@@ -200,6 +200,15 @@ struct CMatchEngine::Pipeline {
     void Release(std::size_t k) {
         Place(k) = Slot();
         m_queue.Release(k);
+    }
+
+    // The worker: file k's result, once done, moved out of its slot, which is
+    // released; false while it is not done.
+    bool TakeDone(std::size_t k, std::deque<Slot>& to) {
+        if (m_inline || !m_queue.IsDone(k)) return false;
+        to.push_back(std::move(Place(k)));
+        Release(k);
+        return true;
     }
 
 private:
@@ -301,8 +310,6 @@ private:
         }
     }
 
-    static constexpr int kOfferedWindow = 2048;
-
     CMatchEngine& m_engine;
     SignatureCache* const m_cache;
     Offered* const m_offered;
@@ -332,6 +339,9 @@ struct CMatchEngine::ExaminedAhead {
     Pipeline::Offered offered;
     std::unique_ptr<Pipeline> pipeline;
     std::size_t count = 0;  // files offered
+    // The results of the first files, taken out of the window as they were
+    // done, so that the threads go on while the starter still lists files.
+    std::deque<Pipeline::Slot> done;
 
     // Whether a run of the engine as it is now decodes its files as these threads do.
     bool Fits(CMatchEngine& e) {
@@ -374,6 +384,8 @@ void CMatchEngine::OfferAhead(const std::vector<std::string>& list) {
         ahead.count = ahead.offered.paths.size();
     }
     ahead.pipeline->Offer(ahead.count, false);
+    while (ahead.done.size() < ahead.count && ahead.pipeline->TakeDone(ahead.done.size(), ahead.done)) {
+    }
 }
 
 void CMatchEngine::OpenCacheAhead() {
@@ -831,9 +843,14 @@ bool CMatchEngine::ExamineFiles(std::string& text, CacheWriter& writer) {
         own = std::make_unique<Pipeline>(*this, std::min(ThreadCount(), m_inputCount), *budget, writer.Cache());
     }
     Pipeline& pipeline = ahead ? *ahead->pipeline : *own;
+    // The files taken out of the window ahead come first.
+    std::deque<Pipeline::Slot> done;
+    if (ahead) done.swap(ahead->done);
+    const std::size_t taken = done.size();
     for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
         if (m_cancel.load() == 1) return false;
-        Pipeline::Slot& slot = pipeline.Wait(k);
+        if (k > 0 && k <= taken) done.pop_front();
+        Pipeline::Slot& slot = k < taken ? done.front() : pipeline.Wait(k);
         if (pipeline.OutOfMemory()) throw std::bad_alloc();
         const std::string& path = m_inputFiles[k];
         if (slot.store) writer.Add(path, slot.kind, std::move(slot.entry));
@@ -857,7 +874,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, CacheWriter& writer) {
             m_progress = m_decodedCount * 100 / m_inputCount;
             SendProgress(text);
         }
-        pipeline.Release(k);
+        if (k >= taken) pipeline.Release(k);
     }
     // A cancel given while the receiver was still showing earlier files counts.
     if (m_hTarget) m_hTarget->Flush();

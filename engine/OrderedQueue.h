@@ -52,6 +52,12 @@ public:
         if (awaited) m_ready.notify_one();
     }
 
+    // Consumer: whether the item is done, without waiting.
+    bool IsDone(std::size_t item) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_done[item % m_window] == item + 1;
+    }
+
     // Consumer: waits until the item is done. False when the queue was
     // stopped first.
     bool Wait(std::size_t item) {

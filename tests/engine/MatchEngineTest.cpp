@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/MatchEngine.h"
@@ -368,6 +370,8 @@ TEST(MatchEngine, FilesOfferedAheadGiveTheRunOfTheList) {
             for (std::size_t k = 0; k < offered.size(); ++k) {
                 growing.push_back(offered[k]);
                 if (k % 70 == 69 || k == 10) r.engine.OfferAhead(growing);
+                // Time for the threads to finish the first files, taken out of their window by the next offer.
+                if (k == 140) std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
             r.engine.OfferAhead(growing);
         }
