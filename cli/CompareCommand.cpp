@@ -446,9 +446,11 @@ int RunCompareCommand(int argc, char** argv) {
     auto heldOut = std::make_unique<PairOutput>(options.common.format, options.common.null);
     PairOutput& out = *heldOut;
     PairWriter writer(engine, out, options.threshold, verify);
-    // The pairs of the sources done are written while the others are compared,
-    // unless a reader of both would see them before the run's messages.
-    if (OutputApart())
+    // Without the cache, the pairs of the sources done are written while the
+    // others are compared, unless a reader of both would see them before the
+    // run's messages. A run with the cache writes them after what it stores
+    // there, which a reader that leaves early must not cut short.
+    if (engine.m_cacheFolder.empty() && OutputApart())
         engine.m_onSourcesDone = [&writer](std::size_t done) {
             if (InterruptSignal() == 0) writer.Through(done, false);
         };

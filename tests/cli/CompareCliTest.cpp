@@ -132,10 +132,10 @@ TEST_F(CompareCli, FilesAndImagesComeInTheDirectorysOwnOrder) {
     EXPECT_EQ(sources, expected);
 }
 
-// The pairs written while the comparison phase still runs (stdout and stderr
-// apart) are those written after it (one pipe for both), byte for byte, over
-// several blocks of sources and a short last one; so are those of a run
-// without the cache, whose first files are decoded while the folder is read.
+// Without the cache, the first files are decoded while the folder is read,
+// and the pairs written while the comparison phase still runs (stdout and
+// stderr apart) or after it (one pipe for both): byte for byte the pairs of
+// a run with the cache, over several blocks of sources and a short last one.
 TEST_F(CompareCli, PairsWrittenDuringTheRunAreThoseWrittenAfterIt) {
     test::TempDir many;
     // Greys, many alike, and fifty patterns, each three times in shifted colours.
@@ -151,14 +151,14 @@ TEST_F(CompareCli, PairsWrittenDuringTheRunAreThoseWrittenAfterIt) {
     for (const char* options : {"", "--format json -j 2", "-0 -t 90", "--verify -t 0"}) {
         SCOPED_TRACE(options);
         const std::string command = std::string(TESSARA_CLI) + " compare -q " + options + " " + many.Path();
-        Result apart = RunCli(command, scratch), together = RunCli(command + " 2>&1", scratch);
-        Result uncached = RunCli(command + " --no-cache", scratch);
+        Result cached = RunCli(command, scratch);
+        Result apart = RunCli(command + " --no-cache", scratch), together = RunCli(command + " --no-cache 2>&1", scratch);
+        ASSERT_EQ(cached.code, 0) << cached.err;
         ASSERT_EQ(apart.code, 0) << apart.err;
         ASSERT_EQ(together.code, 0) << together.out;
-        ASSERT_EQ(uncached.code, 0) << uncached.err;
-        EXPECT_GT(apart.out.size(), 20000u);
-        EXPECT_TRUE(apart.out == together.out);
-        EXPECT_TRUE(uncached.out == together.out);
+        EXPECT_GT(cached.out.size(), 20000u);
+        EXPECT_TRUE(apart.out == cached.out);
+        EXPECT_TRUE(together.out == cached.out);
     }
 }
 
