@@ -168,6 +168,12 @@ bool QueryInt(sqlite3* db, const char* sql, std::int64_t& value, int& code) {
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+// Each connection's page cache, in KiB (SQLite's default). Set again once the
+// connection knows the file's page size: SQLite counts a cache given in KiB
+// in pages of the size it had before, 4 KiB, and with our 16 KiB pages the
+// cache would hold four times as much.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -2000";
+
 void MakeFolders(const std::string& folder) {
     for (std::size_t p = 1; p <= folder.size(); ++p) {
         if (p == folder.size() || folder[p] == '/') ::mkdir(folder.substr(0, p).c_str(), 0700);
@@ -325,6 +331,7 @@ SignatureCache::State SignatureCache::OpenAndCheck() {
     }
     if (appId != kApplicationId || version != kSchema) return State::Damaged;
     if ((code = Exec(m_db, "PRAGMA journal_mode = WAL")) != SQLITE_OK) return Busy(code) ? State::Busy : State::Damaged;
+    Exec(m_db, kCacheSize);
     // The whole file is read once: a truncated or overwritten one shows here.
     sqlite3_stmt* s = nullptr;
     code = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &s, nullptr);
@@ -419,6 +426,8 @@ std::unique_ptr<SignatureCache::Reader> SignatureCache::NewReader() {
                                 " checksum, seen_day, thumbnail, thumb_checksum, pixels FROM entry WHERE path = ?1 AND shape = ?2",
                                 -1, &reader->m_find, nullptr);
     }
+    // The statement read the schema, and with it the page size.
+    if (rc == SQLITE_OK) rc = Exec(reader->m_db, kCacheSize);
     // One read transaction for the reader's life: a lookup then takes no lock of its own.
     if (rc == SQLITE_OK) rc = Exec(reader->m_db, "BEGIN");
     if (rc != SQLITE_OK) {
