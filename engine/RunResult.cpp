@@ -156,11 +156,46 @@ bool RunResult::operator==(const RunResult& o) const {
 // the rate.
 constexpr std::size_t kSegment = 512;
 
+namespace {
+
+std::size_t VarintSize(std::uint64_t v) {
+    std::size_t n = 1;
+    for (; v >= 0x80; v >>= 7) ++n;
+    return n;
+}
+
+std::size_t SignedSize(std::int64_t v) {
+    return VarintSize((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+}
+
+}  // namespace
+
+// The size of each part is counted first, so that the bytes are written once
+// into a string of exactly their size: a result can take tens of megabytes.
 std::string EncodeRunResult(const RunResult& r) {
+    std::size_t total = VarintSize(r.states.size()) + VarintSize(r.pixels.size()) +
+                        VarintSize(static_cast<std::uint64_t>(r.keptThreshold)) + VarintSize(r.kept.size()) +
+                        r.states.size();
+    for (std::size_t i = 0; i < r.pixels.size(); ++i)
+        total += SignedSize(r.pixels[i]) + VarintSize(static_cast<std::uint64_t>(r.bestRates[i]));
+    std::vector<std::size_t> segments;
+    segments.reserve(r.kept.size() / kSegment + 1);
+    for (std::size_t begin = 0; begin < r.kept.size(); begin += kSegment) {
+        std::size_t size = 0;
+        for (std::size_t i = begin; i < std::min(r.kept.size(), begin + kSegment); ++i) {
+            size += VarintSize(r.kept[i].size());
+            int previous = -1;
+            for (const CCandidate& c : r.kept[i]) {
+                size += VarintSize(static_cast<std::uint64_t>(c.index - previous)) +
+                        VarintSize(static_cast<std::uint64_t>(c.rate));
+                previous = c.index;
+            }
+        }
+        segments.push_back(size);
+        total += VarintSize(size) + size;
+    }
     std::string out;
-    std::size_t pairs = 0;
-    for (const auto& list : r.kept) pairs += list.size();
-    out.reserve(r.states.size() + r.pixels.size() * 8 + pairs * 3 + 16);
+    out.reserve(total);
     PutVarint(out, r.states.size());
     PutVarint(out, r.pixels.size());
     PutVarint(out, static_cast<std::uint64_t>(r.keptThreshold));
@@ -170,20 +205,17 @@ std::string EncodeRunResult(const RunResult& r) {
         PutSigned(out, r.pixels[i]);
         PutVarint(out, static_cast<std::uint64_t>(r.bestRates[i]));
     }
-    std::string segment;
-    for (std::size_t begin = 0; begin < r.kept.size(); begin += kSegment) {
-        segment.clear();
+    for (std::size_t begin = 0, g = 0; begin < r.kept.size(); begin += kSegment, ++g) {
+        PutVarint(out, segments[g]);
         for (std::size_t i = begin; i < std::min(r.kept.size(), begin + kSegment); ++i) {
-            PutVarint(segment, r.kept[i].size());
+            PutVarint(out, r.kept[i].size());
             int previous = -1;
             for (const CCandidate& c : r.kept[i]) {
-                PutVarint(segment, static_cast<std::uint64_t>(c.index - previous));
-                PutVarint(segment, static_cast<std::uint64_t>(c.rate));
+                PutVarint(out, static_cast<std::uint64_t>(c.index - previous));
+                PutVarint(out, static_cast<std::uint64_t>(c.rate));
                 previous = c.index;
             }
         }
-        PutVarint(out, segment.size());
-        out += segment;
     }
     return out;
 }

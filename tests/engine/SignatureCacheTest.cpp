@@ -431,11 +431,29 @@ TEST(RunResultEncoding, RoundTripsAndRejectsDamagedBytes) {
     r.keptThreshold = 80;
     r.kept = {{{9000, 1}, {8500, 2}}, {{10000, 0}}, {}};
     const std::string bytes = EncodeRunResult(r);
+    // The bytes as results have been stored so far: files written before must still be read.
+    const std::vector<std::uint8_t> stored = {0x05, 0x03, 0x50, 0x03, 0x02, 0x00, 0x02, 0x01, 0x02, 0xe0, 0x12, 0xa8,
+                                              0x46, 0x00, 0x90, 0x4e, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40, 0x00, 0x0c,
+                                              0x02, 0x02, 0xa8, 0x46, 0x01, 0xb4, 0x42, 0x01, 0x01, 0x90, 0x4e, 0x00};
+    EXPECT_EQ(bytes, std::string(stored.begin(), stored.end()));
     RunResult back;
     ASSERT_TRUE(DecodeRunResult(bytes, back));
     EXPECT_TRUE(back == r);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(DecodeRunResult(bytes.substr(0, cut), back)) << cut;
     EXPECT_FALSE(DecodeRunResult(bytes + '\0', back));
+    // Several segments of pairs, with steps and rates of one to three bytes.
+    RunResult many;
+    const int images = 1300;
+    many.states.assign(images, kFileDecoded);
+    many.pixels.assign(images, 640 * 480);
+    many.bestRates.assign(images, 8000);
+    many.keptThreshold = 60;
+    many.kept.resize(images);
+    for (int i = 0; i < images; ++i)
+        for (int j = i % 7; j < images; j += 1 + (i * 31 + j) % 400)
+            many.kept[static_cast<std::size_t>(i)].push_back({6000 + (i + j) % 4001, j});
+    ASSERT_TRUE(DecodeRunResult(EncodeRunResult(many), back, 3));
+    EXPECT_TRUE(back == many);
     // A candidate past the last image, a repeated one, a rate above 10000, a state that is none.
     for (const auto& broken : std::vector<std::function<void(RunResult&)>>{
              [](RunResult& x) { x.kept[0][1].index = 3; },
