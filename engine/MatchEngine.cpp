@@ -672,6 +672,8 @@ int CMatchEngine::RunComparison() {
             }
         }
         m_aheadResult.reset();
+        // Made again at the end when the run's result is to be stored; not held while the files are examined.
+        std::string().swap(stored.key);
         const int keep = std::clamp(m_requestedKeepThreshold, 0, 100);
         if (stored.found && m_resultOnly == 1 && !MakesThumbnails() && keep > 0 && stored.result.keptThreshold == keep) {
             m_cacheWarning = cache->Warning();
@@ -689,6 +691,8 @@ int CMatchEngine::RunComparison() {
             SendStatus(kStatusFinished, text);
             return 1;
         }
+        // The walk's stat of each file gives them again.
+        if (m_inputStats.size() == m_inputFiles.size()) std::vector<RunFileStat>().swap(stored.stats);
         // Thumbnails beyond what a list shows at once go to a file beside the cache.
         if (MakesThumbnails())
             m_thumbnails.SpillTo(m_cacheFolder.empty() ? SignatureCache::DefaultFolder() : m_cacheFolder,
@@ -716,18 +720,11 @@ int CMatchEngine::RunComparison() {
                 m_resultFromCache = true;
             } else {
                 ComparePairs(text);
-                if (stored.keyed && stored.settled) result = EncodeResult();
+                if (stored.keyed && stored.settled) result = ResultToStore(stored);
             }
         }
         writer.Finish([&](SignatureCache& c) {
-            // Stored only when no file changed while the run read it.
-            std::string key;
-            std::vector<RunFileStat> stats;
-            bool settled = false;
-            if (!result.empty() &&
-                MakeRunKey(m_inputFiles, stored.parts, stored.settledBefore, ThreadCount(), key, stats, settled) &&
-                key == stored.key)
-                c.StoreResult(key, result);
+            if (!result.empty()) c.StoreResult(stored.key, result);
         });
     } catch (const std::bad_alloc&) {
         // The run's store did not fit: it is given up as a whole, and the run
@@ -810,12 +807,20 @@ void CMatchEngine::ReplayPairs(std::string& text, StoredRun& stored) {
     m_kept = std::move(stored.result.kept);
 }
 
-// The comparison phase just computed, for the cache; empty when it does not fit.
-std::string CMatchEngine::EncodeResult() {
+// The comparison phase just computed, for the cache, with its key in
+// stored.key; empty when a file changed while the run read it, or when it
+// does not fit.
+std::string CMatchEngine::ResultToStore(StoredRun& stored) {
     RunResult r;
     try {
+        if (stored.stats.empty() && !StatRunFiles(m_inputFiles, ThreadCount(), stored.stats, &m_inputStats)) return {};
+        if (!RunFilesUnchanged(m_inputFiles, stored.stats, ThreadCount())) return {};
+        bool settled = false;
+        stored.key = RunKeyOf(m_inputFiles, stored.parts, stored.stats, stored.settledBefore, settled);
+        std::vector<RunFileStat>().swap(stored.stats);
         r.states = m_fileStates;
         r.pixels.reserve(m_decodedFacts.size());
+        r.bestRates.reserve(m_results.size());
         for (const CImageFacts& f : m_decodedFacts) r.pixels.push_back(f.pixels);
         for (const CSourceEntry& e : m_results) r.bestRates.push_back(e.bestRate);
         r.keptThreshold = m_keptPairsThreshold;

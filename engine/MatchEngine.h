@@ -229,7 +229,7 @@ private:
     void FindStoredResult(SignatureCache& cache, StoredRun& stored);
     bool ReplayFiles(std::string& text, const StoredRun& stored);
     void ReplayPairs(std::string& text, StoredRun& stored);
-    std::string EncodeResult();
+    std::string ResultToStore(StoredRun& stored);
 
     std::vector<std::uint32_t> m_signatures;  // rows of 768 counters, one per decoded image (m_examineOnly runs)
     std::vector<PreparedSketch> m_sketches;   // one per decoded image

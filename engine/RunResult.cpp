@@ -28,6 +28,16 @@ void PutSigned(std::string& out, std::int64_t v) {
     PutVarint(out, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
 }
 
+std::size_t VarintSize(std::uint64_t v) {
+    std::size_t n = 1;
+    for (; v >= 0x80; v >>= 7) ++n;
+    return n;
+}
+
+std::size_t SignedSize(std::int64_t v) {
+    return VarintSize((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
@@ -72,25 +82,28 @@ constexpr std::uint64_t kMaxRate = 10000;
 
 }  // namespace
 
-bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore, int threads,
-                std::string& key, std::vector<RunFileStat>& stats, bool& settled, const std::vector<struct stat>* given) {
-    key.clear();
-    stats.assign(files.size(), {});
-    settled = true;
+namespace {
+
+// Calls look (k, the stat of file k) for each file, in blocks handed out to up
+// to threads threads, unless given holds the stat of each; look must bear
+// being called from several at once. False when a file cannot be told apart
+// from its changed self (MakeRunKey).
+template <class Look>
+bool LookAtFiles(const std::vector<std::string>& files, int threads, const std::vector<struct stat>* given, Look look) {
     if (given && given->size() != files.size()) given = nullptr;
-    // Each file's stat, in blocks handed out to the threads.
     constexpr std::size_t kBlock = 256;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> usable{true};
-    auto look = [&] {
+    auto work = [&] {
         for (std::size_t b; (b = next.fetch_add(kBlock)) < files.size();) {
             for (std::size_t k = b; k < std::min(files.size(), b + kBlock); ++k) {
                 struct stat st {};
-                RunFileStat& s = stats[k];
+                RunFileStat s;
                 if (given) {
                     st = (*given)[k];
                 } else if (::stat(files[k].c_str(), &st) != 0) {
                     if (errno != ENOENT) usable.store(false);
+                    look(k, s);
                     continue;
                 }
                 if (!S_ISREG(st.st_mode)) usable.store(false);
@@ -101,21 +114,54 @@ bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts,
                 s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
                 s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
                 s.mode = st.st_mode;
+                look(k, s);
             }
         }
     };
     std::vector<std::thread> pool;
-    StartThreads(pool, std::min(threads, static_cast<int>(files.size() / (4 * kBlock))) - 1, look);
-    look();
+    StartThreads(pool, std::min(threads, static_cast<int>(files.size() / (4 * kBlock))) - 1, work);
+    work();
     for (std::thread& t : pool) t.join();
-    if (!usable.load()) return false;
+    return usable.load();
+}
 
-    key.reserve(files.size() * 64 + 32);
-    for (const std::uint64_t v : {static_cast<std::uint64_t>(kRunResultFormat), static_cast<std::uint64_t>(SignatureCache::kFormat),
+}  // namespace
+
+bool StatRunFiles(const std::vector<std::string>& files, int threads, std::vector<RunFileStat>& stats,
+                  const std::vector<struct stat>* given) {
+    stats.assign(files.size(), {});
+    return LookAtFiles(files, threads, given, [&stats](std::size_t k, const RunFileStat& s) { stats[k] = s; });
+}
+
+bool RunFilesUnchanged(const std::vector<std::string>& files, const std::vector<RunFileStat>& stats, int threads) {
+    if (stats.size() != files.size()) return false;
+    std::atomic<bool> same{true};
+    const bool usable = LookAtFiles(files, threads, nullptr, [&](std::size_t k, const RunFileStat& s) {
+        if (!(s == stats[k])) same.store(false);
+    });
+    return usable && same.load();
+}
+
+std::string RunKeyOf(const std::vector<std::string>& files, const RunKeyParts& parts,
+                     const std::vector<RunFileStat>& stats, std::int64_t settledBefore, bool& settled) {
+    std::string key;
+    settled = true;
+    const std::uint64_t head[] = {static_cast<std::uint64_t>(kRunResultFormat), static_cast<std::uint64_t>(SignatureCache::kFormat),
                                   static_cast<std::uint64_t>(kSketchVersion), static_cast<std::uint64_t>(parts.shape),
                                   parts.plugins, static_cast<std::uint64_t>(parts.keepThreshold),
-                                  static_cast<std::uint64_t>(files.size())})
-        PutVarint(key, v);
+                                  static_cast<std::uint64_t>(files.size())};
+    // Counted first: the key of many files takes megabytes.
+    std::size_t size = 0;
+    for (const std::uint64_t v : head) size += VarintSize(v);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const RunFileStat& s = stats[k];
+        size += VarintSize(files[k].size()) + files[k].size() + 1;
+        if (s.exists)
+            size += VarintSize(s.device) + VarintSize(s.inode) + SignedSize(s.size) + SignedSize(s.mtimeNs) +
+                    SignedSize(s.ctimeNs) + VarintSize(s.mode);
+    }
+    key.reserve(size);
+    for (const std::uint64_t v : head) PutVarint(key, v);
     for (std::size_t k = 0; k < files.size(); ++k) {
         const std::string& path = files[k];
         const RunFileStat& s = stats[k];
@@ -134,6 +180,15 @@ bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts,
         PutSigned(key, s.ctimeNs);
         PutVarint(key, s.mode);
     }
+    return key;
+}
+
+bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts, std::int64_t settledBefore, int threads,
+                std::string& key, std::vector<RunFileStat>& stats, bool& settled, const std::vector<struct stat>* given) {
+    key.clear();
+    settled = true;
+    if (!StatRunFiles(files, threads, stats, given)) return false;
+    key = RunKeyOf(files, parts, stats, settledBefore, settled);
     return true;
 }
 
@@ -155,20 +210,6 @@ bool RunResult::operator==(const RunResult& o) const {
 // pair as the step from the previous candidate's image number (from -1) and
 // the rate.
 constexpr std::size_t kSegment = 512;
-
-namespace {
-
-std::size_t VarintSize(std::uint64_t v) {
-    std::size_t n = 1;
-    for (; v >= 0x80; v >>= 7) ++n;
-    return n;
-}
-
-std::size_t SignedSize(std::int64_t v) {
-    return VarintSize((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
-}
-
-}  // namespace
 
 // The size of each part is counted first, so that the bytes are written once
 // into a string of exactly their size: a result can take tens of megabytes.

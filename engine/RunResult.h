@@ -52,6 +52,16 @@ bool MakeRunKey(const std::vector<std::string>& files, const RunKeyParts& parts,
                 std::string& key, std::vector<RunFileStat>& stats, bool& settled,
                 const std::vector<struct stat>* given = nullptr);
 
+// The parts of MakeRunKey: each file's stat (false as there), and the key of
+// the files with those stats.
+bool StatRunFiles(const std::vector<std::string>& files, int threads, std::vector<RunFileStat>& stats,
+                  const std::vector<struct stat>* given = nullptr);
+std::string RunKeyOf(const std::vector<std::string>& files, const RunKeyParts& parts,
+                     const std::vector<RunFileStat>& stats, std::int64_t settledBefore, bool& settled);
+// Whether each file's stat now is the one in stats (StatRunFiles before), on
+// up to threads threads; false also when a file cannot be told apart.
+bool RunFilesUnchanged(const std::vector<std::string>& files, const std::vector<RunFileStat>& stats, int threads);
+
 // Per input file: not opened, opened but not decoded, decoded.
 enum RunFileState : std::uint8_t { kFileNotOpened = 0, kFileNotDecoded = 1, kFileDecoded = 2 };
 

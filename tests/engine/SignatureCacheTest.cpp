@@ -368,11 +368,13 @@ struct PairsConfig {
 
 // With ahead, the cache of that folder is opened before the files are set.
 Pairs RunForPairs(const std::vector<std::string>& files, const std::string& cacheFolder, PairsConfig config,
-                  bool* fromCache = nullptr, std::string* warning = nullptr, const std::string& ahead = "") {
+                  bool* fromCache = nullptr, std::string* warning = nullptr, const std::string& ahead = "",
+                  const std::function<void(const test::Message&)>& onMessage = nullptr) {
     CMatchEngine engine;
     engine.m_cacheFolder = ahead;
     engine.OpenCacheAhead();
     test::Recorder recorder;
+    recorder.onMessage = onMessage;
     engine.m_hTarget = &recorder;
     engine.m_inputFiles = files;
     engine.m_threads = 3;
@@ -560,6 +562,48 @@ TEST_F(CachedPairsRun, ChangedFileOrOptionComputesTheResultAgain) {
     EXPECT_FALSE(fromCache);
     EXPECT_EQ(RunForPairs(list, Folder(), {}, &fromCache), first);
     EXPECT_FALSE(fromCache);
+}
+
+// A result is stored only when each file's stat after the run is the one
+// before it, whether the run took the walk's stat or its own.
+TEST_F(CachedPairsRun, FileChangedWhileTheRunReadsItLeavesNoResult) {
+    std::vector<std::string> present;
+    for (const std::string& f : files)
+        if (::access(f.c_str(), F_OK) == 0) present.push_back(f);
+    // Whether the run took a stored result.
+    auto run = [&](bool given, bool change) {
+        std::vector<struct stat> walked(present.size());
+        for (std::size_t k = 0; k < present.size(); ++k) EXPECT_EQ(::stat(present[k].c_str(), &walked[k]), 0);
+        CMatchEngine engine;
+        test::Recorder recorder;
+        recorder.onMessage = [&](const test::Message& m) {
+            if (change && m.message == kMsgWorkerStatus && m.value == kStatusComparing) ::chmod(present[1].c_str(), 0600);
+        };
+        engine.m_hTarget = &recorder;
+        engine.m_inputFiles = present;
+        if (given) engine.m_inputStats = walked;
+        engine.m_threads = 3;
+        engine.m_usePluginFolders = true;
+        engine.m_requestedKeepThreshold = 60;
+        engine.m_resultOnly = 1;
+        engine.m_cacheFolder = Folder();
+        EXPECT_EQ(engine.RunComparison(), 1);
+        return engine.m_resultFromCache;
+    };
+    for (const bool given : {false, true}) {
+        for (const bool change : {false, true}) {
+            SCOPED_TRACE(std::string(given ? "walk's stat" : "own stat") + (change ? ", changed" : ""));
+            for (const char* s : {"", "-wal", "-shm"}) ::unlink((DbFile() + s).c_str());
+            ::chmod(present[1].c_str(), 0644);
+            EXPECT_FALSE(run(given, change));
+            {
+                SignatureCache cache(Folder());
+                ASSERT_TRUE(cache.Open());
+                EXPECT_EQ(cache.ResultCount(), change ? 0 : 1);
+            }
+            EXPECT_EQ(run(given, false), !change);
+        }
+    }
 }
 
 // A cache opened ahead of the run serves it as one the run opens: a damaged
