@@ -811,6 +811,10 @@ void CMatchEngine::ReplayPairs(std::string& text, StoredRun& stored) {
 // stored.key; empty when a file changed while the run read it, or when it
 // does not fit.
 std::string CMatchEngine::ResultToStore(StoredRun& stored) {
+    // The pair phase freed its lists of hits, which the allocator would keep:
+    // handed back first, so that the result, its key and SQLite's copy of
+    // both do not come on top of them.
+    ReleaseFreeMemory();
     RunResult r;
     try {
         if (stored.stats.empty() && !StatRunFiles(m_inputFiles, ThreadCount(), stored.stats, &m_inputStats)) return {};
