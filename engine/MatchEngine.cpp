@@ -384,7 +384,8 @@ void CMatchEngine::OfferAhead(const std::vector<std::string>& list) {
         ahead.count = ahead.offered.paths.size();
     }
     ahead.pipeline->Offer(ahead.count, false);
-    while (ahead.done.size() < ahead.count && ahead.pipeline->TakeDone(ahead.done.size(), ahead.done)) {
+    while (ahead.done.size() < std::min(ahead.count, m_aheadHeldFiles) &&
+           ahead.pipeline->TakeDone(ahead.done.size(), ahead.done)) {
     }
 }
 

@@ -175,6 +175,9 @@ public:
     void ExamineAhead();
     // Offers the files of list from the first one not offered yet on.
     void OfferAhead(const std::vector<std::string>& list);
+    // How many decoded files ExamineAhead holds for the run at most (each
+    // with its whole signature, about 3.8 KB); beyond them its threads wait.
+    std::size_t m_aheadHeldFiles = 2048;
 
     // Signature row k (768 counters) of the current run: whole after a run
     // that ends after the signatures (m_examineOnly); after a comparison run,

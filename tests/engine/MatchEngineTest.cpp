@@ -360,9 +360,10 @@ TEST(MatchEngine, FilesOfferedAheadGiveTheRunOfTheList) {
     };
     // Offers the list in chunks (one with the first files twice), then runs on files.
     auto run = [&](const std::vector<std::string>& offered, const std::vector<std::string>& input, int shapeAhead,
-                   int shape) {
+                   int shape, std::size_t held = 2048) {
         EngineRun r(input, 0, 3);
         r.engine.m_requestedKeepThreshold = 60;
+        r.engine.m_aheadHeldFiles = held;
         r.engine.m_shapeFeatures = shapeAhead;
         if (!offered.empty()) {
             r.engine.ExamineAhead();
@@ -393,6 +394,7 @@ TEST(MatchEngine, FilesOfferedAheadGiveTheRunOfTheList) {
         const Outcome plain = run({}, files, shape, shape);
         ASSERT_GT(plain.names.size(), 250u);
         EXPECT_TRUE(run(files, files, shape, shape) == plain);
+        EXPECT_TRUE(run(files, files, shape, shape, 20) == plain) << "threads waiting past the files held";
         EXPECT_TRUE(run(shuffled, files, shape, shape) == plain);
         EXPECT_TRUE(run(fewer, files, shape, shape) == plain);
         EXPECT_TRUE(run(files, files, 1 - shape, shape) == plain) << "offered with other features";
