@@ -36,6 +36,7 @@ void PackedSignatures::Reset(int capacity) {
     m_order.clear();
     m_boxes.clear();
     m_groupOrder.clear();
+    m_groupPosition.clear();
 }
 
 std::int32_t PackedSignatures::Get(const Buffer& b, std::size_t index) const {
@@ -119,6 +120,8 @@ void PackedSignatures::Group(int count) {
     m_groupOrder.resize(n);
     for (std::size_t k = 0; k < n; ++k) m_groupOrder[k] = static_cast<int>(k);
     SplitOrder(m_groupOrder, 0, n, lanes);
+    m_groupPosition.resize(n);
+    for (std::size_t p = 0; p < n; ++p) m_groupPosition[static_cast<std::size_t>(m_groupOrder[p])] = static_cast<int>(p);
 
     // Lanes past the last image only take part in its group's coarse test.
     const std::size_t groups = (n + 7) / 8;

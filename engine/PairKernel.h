@@ -78,6 +78,8 @@ public:
     void ComparedRow(int k, std::uint32_t* row) const;
     // Group order: position p holds image GroupImage(p).
     int GroupImage(int p) const { return m_groupOrder[static_cast<std::size_t>(p)]; }
+    // The position of image k in the group order.
+    int GroupPosition(int k) const { return m_groupPosition[static_cast<std::size_t>(k)]; }
     // The j-side bound lanes of the images at positions 8g..8g+7 side by side:
     // row r holds lane r (12 edge values, the 18 block sums, then the 6
     // half-plane sums: blocks 0-2 and 3-5 of each plane) of each of the eight.
@@ -133,7 +135,7 @@ private:
     std::unique_ptr<long long[]> m_isum, m_jsum;
     std::vector<long long> m_sortedJSum;
     std::vector<std::int32_t> m_boxes;
-    std::vector<int> m_groupOrder;
+    std::vector<int> m_groupOrder, m_groupPosition;
     std::vector<int> m_order;
 };
 

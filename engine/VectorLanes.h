@@ -101,6 +101,12 @@ TESSARA_PLAIN_FN bool AnyBelow(V a, std::int32_t limit) {
     for (std::uint32_t x : a.v) any |= Signed(x) < limit;
     return any;
 }
+// Bit k set where lane k of a is below limit.
+TESSARA_PLAIN_FN unsigned BelowMask(V a, std::int32_t limit) {
+    unsigned mask = 0;
+    for (int k = 0; k < 8; ++k) mask |= static_cast<unsigned>(Signed(a.v[k]) < limit) << k;
+    return mask;
+}
 
 }  // namespace plain
 
@@ -132,9 +138,10 @@ TESSARA_AVX2_FN std::int32_t MinSum4(V a, V b, V c, V d) {
     v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0xB1));
     return _mm_cvtsi128_si32(v);
 }
-TESSARA_AVX2_FN bool AnyBelow(V a, std::int32_t limit) {
-    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(limit), a))) != 0;
+TESSARA_AVX2_FN unsigned BelowMask(V a, std::int32_t limit) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(limit), a))));
 }
+TESSARA_AVX2_FN bool AnyBelow(V a, std::int32_t limit) { return BelowMask(a, limit) != 0; }
 
 }  // namespace avx2
 
@@ -181,6 +188,12 @@ TESSARA_SSE41_FN bool AnyBelow(V a, std::int32_t limit) {
     const __m128i l = _mm_set1_epi32(limit);
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(l, a.lo), _mm_cmpgt_epi32(l, a.hi)))) != 0;
 }
+TESSARA_SSE41_FN unsigned BelowMask(V a, std::int32_t limit) {
+    const __m128i l = _mm_set1_epi32(limit);
+    const int lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(l, a.lo)));
+    const int hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(l, a.hi)));
+    return static_cast<unsigned>(lo | hi << 4);
+}
 
 }  // namespace sse41
 
@@ -224,6 +237,13 @@ TESSARA_NEON_FN std::int32_t MinSum4(V a, V b, V c, V d) {
 TESSARA_NEON_FN bool AnyBelow(V a, std::int32_t limit) {
     const int32x4_t l = vdupq_n_s32(limit);
     return vmaxvq_u32(vorrq_u32(vcltq_s32(a.lo, l), vcltq_s32(a.hi, l))) != 0;
+}
+TESSARA_NEON_FN unsigned BelowMask(V a, std::int32_t limit) {
+    static constexpr std::uint32_t kLow[4] = {1, 2, 4, 8}, kHigh[4] = {16, 32, 64, 128};
+    const int32x4_t l = vdupq_n_s32(limit);
+    const uint32x4_t bits =
+        vorrq_u32(vandq_u32(vcltq_s32(a.lo, l), vld1q_u32(kLow)), vandq_u32(vcltq_s32(a.hi, l), vld1q_u32(kHigh)));
+    return vaddvq_u32(bits);
 }
 
 }  // namespace neon
