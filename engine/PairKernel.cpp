@@ -111,7 +111,9 @@ void PackedSignatures::Group(int count) {
     std::vector<std::int32_t> lanes(n * kSplitLanes);
     // The j side's edge lanes and block sums (those of alignment 2) of image k.
     auto edge = [this](std::size_t k, int e) { return Get(m_rows, k * kRowLanes + kEdgeAt + static_cast<std::size_t>(e)); };
-    auto block = [this](std::size_t k, int b) { return Get(m_ib, k * kIBound + 2 * kBoundLanes + static_cast<std::size_t>(b)); };
+    auto block = [this](std::size_t k, int b) {
+        return Get(m_ib, k * kIBound + 2 * kBoundLanes + static_cast<std::size_t>(BlockLane(b)));
+    };
     for (std::size_t k = 0; k < n; ++k) {
         std::int32_t* v = lanes.data() + k * kSplitLanes;
         for (int e = 0; e < 12; ++e) v[e] = edge(k, e);
@@ -181,12 +183,12 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
             for (int b = 0; b < 6; ++b) {
                 std::int32_t sum = 0;
                 for (int m = 10 * b; m < 10 * b + 10; ++m) sum += static_cast<std::int32_t>(plane[o + m]);
-                ib[o * kBoundLanes + p * 6 + b] = sum;
+                ib[o * kBoundLanes + BlockLane(p * 6 + b)] = sum;
             }
     }
     for (int o = 0; o < 4; ++o)
         for (int h = 0; h < 6; ++h) {
-            const std::int32_t* blocks = ib + o * kBoundLanes + h * 3;
+            const std::int32_t* blocks = ib + o * kBoundLanes + BlockLane(h * 3);
             half[o * 8 + h] = blocks[0] + blocks[1] + blocks[2];
         }
     // Every other lane (the groups' too) is one of these or a sum of blocks

@@ -16,10 +16,11 @@ namespace tessara {
 // from bin o of i (o = 0..3) against bin 2 of j, of which the last four lanes
 // (past the 60 compared bins) are left out.
 // Beside them, block sums for a lower bound: for each alignment, the sums of
-// six blocks of ten compared bins per plane (18 lanes, padded to 24); j's are
-// those of alignment 2. Since sum |a - b| >= |sum a - sum b| over every block,
-// the edge distance plus the smallest block-sum distance over the alignments
-// never exceeds the distance.
+// six blocks of ten compared bins per plane (24 lanes: plane p's six at 8p,
+// the other two zero); j's are those of alignment 2. Since sum |a - b| >=
+// |sum a - sum b| over every block, the edge distance plus the smallest
+// block-sum distance over the alignments never exceeds the distance, and the
+// planes' shares of it bound the planes not yet summed.
 //
 // Group (before any all-pairs search) lays the j-side bound lanes out eight
 // images at a time, in an order that keeps look-alike images together: a
@@ -41,6 +42,8 @@ public:
     static constexpr int kRowLanes = kEdgeAt + kEdgeLanes;    // 208
     static constexpr int kBoundLanes = 24;
     static constexpr int kIBound = 4 * kBoundLanes;
+    // The lane of block r (0-17: plane r / 6, block r % 6) in a row of block sums.
+    static constexpr int BlockLane(int r) { return r / 6 * 8 + r % 6; }
 
     // Room for capacity images, not yet written.
     void Reset(int capacity);
