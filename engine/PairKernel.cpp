@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "engine/Signature.h"
 #include "engine/VectorLanes.h"
@@ -18,7 +19,7 @@ void PackedSignatures::Allocate(Buffer& rows, Buffer& ib, Buffer& jbGroups, Buff
     // touched when an image is set.
     rows.reset(new std::uint8_t[n * kRowLanes * laneBytes]);
     ib.reset(new std::uint8_t[n * kIBound * laneBytes]);
-    jbGroups.reset(new std::uint8_t[(n + 7) / 8 * kGroupRows * 8 * laneBytes]);
+    jbGroups.reset(new std::uint8_t[(n + 15) / 16 * kGroupRows * kGroupStride * laneBytes]);
     ihalf.reset(new std::uint8_t[n * 32 * laneBytes]);
 }
 
@@ -126,15 +127,16 @@ void PackedSignatures::Group(int count) {
     for (std::size_t p = 0; p < n; ++p) m_groupPosition[static_cast<std::size_t>(m_groupOrder[p])] = static_cast<int>(p);
 
     // Lanes past the last image only take part in its group's coarse test.
-    const std::size_t groups = (n + 7) / 8;
-    for (std::size_t q = 0; q < groups * kGroupRows * 8; ++q) Put(m_jbGroups, q, 0);
+    constexpr std::size_t kStride = kGroupStride;
+    const std::size_t groups = (n + kStride - 1) / kStride;
+    for (std::size_t q = 0; q < groups * kGroupRows * kStride; ++q) Put(m_jbGroups, q, 0);
     for (std::size_t p = 0; p < n; ++p) {
         const std::size_t k = static_cast<std::size_t>(m_groupOrder[p]);
-        const std::size_t group = p / 8 * kGroupRows * 8 + p % 8;
+        const std::size_t group = p / kStride * kGroupRows * kStride + p % kStride;
         const std::int32_t* v = lanes.data() + k * kSplitLanes;
-        for (int e = 0; e < 12; ++e) Put(m_jbGroups, group + static_cast<std::size_t>(e) * 8, v[e]);
-        for (int b = 0; b < 18; ++b) Put(m_jbGroups, group + static_cast<std::size_t>(12 + b) * 8, block(k, b));
-        for (int h = 0; h < 6; ++h) Put(m_jbGroups, group + static_cast<std::size_t>(30 + h) * 8, v[12 + h]);
+        for (int e = 0; e < 12; ++e) Put(m_jbGroups, group + static_cast<std::size_t>(e) * kStride, v[e]);
+        for (int b = 0; b < 18; ++b) Put(m_jbGroups, group + static_cast<std::size_t>(12 + b) * kStride, block(k, b));
+        for (int h = 0; h < 6; ++h) Put(m_jbGroups, group + static_cast<std::size_t>(30 + h) * kStride, v[12 + h]);
     }
     const std::size_t boxes = (n + kBoxImages - 1) / kBoxImages;
     m_boxes.assign(boxes * kBoxLanes, 0);
@@ -232,6 +234,7 @@ using lanes::Lanes;
 constexpr int L = PackedSignatures::kPlaneLanes;
 constexpr int kEdgeAt = PackedSignatures::kEdgeAt;
 constexpr int B = PackedSignatures::kBoundLanes;
+constexpr int S = PackedSignatures::kGroupStride;
 
 // The entry points of the kernel on one instruction set.
 struct KernelPath {

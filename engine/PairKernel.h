@@ -83,13 +83,20 @@ public:
     int GroupImage(int p) const { return m_groupOrder[static_cast<std::size_t>(p)]; }
     // The position of image k in the group order.
     int GroupPosition(int k) const { return m_groupPosition[static_cast<std::size_t>(k)]; }
-    // The j-side bound lanes of the images at positions 8g..8g+7 side by side:
-    // row r holds lane r (12 edge values, the 18 block sums, then the 6
-    // half-plane sums: blocks 0-2 and 3-5 of each plane) of each of the eight.
+    // The j-side bound lanes of the images at positions 16w..16w+15 side by
+    // side: row r (kGroupStride lanes on) holds lane r (12 edge values, the 18
+    // block sums, then the 6 half-plane sums: blocks 0-2 and 3-5 of each
+    // plane) of each of the sixteen. JBoundGroup gives the eight of positions
+    // 8g..8g+7, a half of those rows.
     static constexpr int kGroupRows = 36;
+    static constexpr int kGroupStride = 16;
+    template <class T>
+    const T* JBoundWideGroup(int w) const {
+        return Lanes<T>(m_jbGroups) + static_cast<std::size_t>(w) * kGroupRows * kGroupStride;
+    }
     template <class T>
     const T* JBoundGroup(int g) const {
-        return Lanes<T>(m_jbGroups) + static_cast<std::size_t>(g) * kGroupRows * 8;
+        return JBoundWideGroup<T>(g / 2) + g % 2 * 8;
     }
     // The box of positions 64b..64b+63: 16 edge lanes low, 16 high, 8
     // half-plane lanes low, 8 high (padding lanes 0).

@@ -5,6 +5,10 @@
 // TESSARA_*_FN attribute), so that one binary can hold them all and choose at
 // run time. The lanes wrap on overflow on every set. Lanes load from eight
 // 32-bit values, or from eight unsigned 16-bit ones widened.
+//
+// Beside them, W: sixteen unsigned 16-bit lanes whose sums saturate at
+// 65,535, for lower bounds that are only compared with limits below that
+// (a saturated sum is itself at least any such limit).
 #pragma once
 
 #include <algorithm>
@@ -108,6 +112,43 @@ TESSARA_PLAIN_FN unsigned BelowMask(V a, std::int32_t limit) {
     return mask;
 }
 
+struct W {
+    std::uint16_t v[16];
+};
+
+TESSARA_PLAIN_FN W Set1W(std::uint16_t a) {
+    W r;
+    for (std::uint16_t& x : r.v) x = a;
+    return r;
+}
+TESSARA_PLAIN_FN W LoadW(NarrowLanes p) {
+    W r;
+    for (int k = 0; k < 16; ++k) r.v[k] = p[k];
+    return r;
+}
+TESSARA_PLAIN_FN void StoreW(std::uint16_t* p, W a) {
+    for (int k = 0; k < 16; ++k) p[k] = a.v[k];
+}
+// |a - b| lane by lane, exact.
+TESSARA_PLAIN_FN W AbsDiffW(W a, W b) {
+    for (int k = 0; k < 16; ++k) a.v[k] = static_cast<std::uint16_t>(a.v[k] > b.v[k] ? a.v[k] - b.v[k] : b.v[k] - a.v[k]);
+    return a;
+}
+TESSARA_PLAIN_FN W AddSatW(W a, W b) {
+    for (int k = 0; k < 16; ++k) a.v[k] = static_cast<std::uint16_t>(std::min(a.v[k] + b.v[k], 65535));
+    return a;
+}
+TESSARA_PLAIN_FN W MinW(W a, W b) {
+    for (int k = 0; k < 16; ++k) a.v[k] = std::min(a.v[k], b.v[k]);
+    return a;
+}
+// Bit k set where lane k of a is below limit (1..65,535).
+TESSARA_PLAIN_FN unsigned BelowMaskW(W a, int limit) {
+    unsigned mask = 0;
+    for (int k = 0; k < 16; ++k) mask |= static_cast<unsigned>(a.v[k] < limit) << k;
+    return mask;
+}
+
 }  // namespace plain
 
 #if defined(TESSARA_LANES_X86)
@@ -142,6 +183,22 @@ TESSARA_AVX2_FN unsigned BelowMask(V a, std::int32_t limit) {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(limit), a))));
 }
 TESSARA_AVX2_FN bool AnyBelow(V a, std::int32_t limit) { return BelowMask(a, limit) != 0; }
+
+using W = __m256i;
+
+TESSARA_AVX2_FN W Set1W(std::uint16_t a) { return _mm256_set1_epi16(static_cast<short>(a)); }
+TESSARA_AVX2_FN W LoadW(NarrowLanes p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+TESSARA_AVX2_FN void StoreW(std::uint16_t* p, W a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a); }
+TESSARA_AVX2_FN W AbsDiffW(W a, W b) { return _mm256_or_si256(_mm256_subs_epu16(a, b), _mm256_subs_epu16(b, a)); }
+TESSARA_AVX2_FN W AddSatW(W a, W b) { return _mm256_adds_epu16(a, b); }
+TESSARA_AVX2_FN W MinW(W a, W b) { return _mm256_min_epu16(a, b); }
+TESSARA_AVX2_FN unsigned BelowMaskW(W a, int limit) {
+    // a < limit where max(a, limit - 1) is limit - 1.
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(limit - 1));
+    const __m256i below = _mm256_cmpeq_epi16(_mm256_max_epu16(a, top), top);
+    const __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(below), _mm256_extracti128_si256(below, 1));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
 
 }  // namespace avx2
 
@@ -195,6 +252,34 @@ TESSARA_SSE41_FN unsigned BelowMask(V a, std::int32_t limit) {
     return static_cast<unsigned>(lo | hi << 4);
 }
 
+struct W {
+    __m128i lo, hi;
+};
+
+TESSARA_SSE41_FN W Set1W(std::uint16_t a) {
+    const __m128i v = _mm_set1_epi16(static_cast<short>(a));
+    return {v, v};
+}
+TESSARA_SSE41_FN W LoadW(NarrowLanes p) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))};
+}
+TESSARA_SSE41_FN void StoreW(std::uint16_t* p, W a) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), a.hi);
+}
+TESSARA_SSE41_FN W AbsDiffW(W a, W b) {
+    return {_mm_or_si128(_mm_subs_epu16(a.lo, b.lo), _mm_subs_epu16(b.lo, a.lo)),
+            _mm_or_si128(_mm_subs_epu16(a.hi, b.hi), _mm_subs_epu16(b.hi, a.hi))};
+}
+TESSARA_SSE41_FN W AddSatW(W a, W b) { return {_mm_adds_epu16(a.lo, b.lo), _mm_adds_epu16(a.hi, b.hi)}; }
+TESSARA_SSE41_FN W MinW(W a, W b) { return {_mm_min_epu16(a.lo, b.lo), _mm_min_epu16(a.hi, b.hi)}; }
+TESSARA_SSE41_FN unsigned BelowMaskW(W a, int limit) {
+    const __m128i top = _mm_set1_epi16(static_cast<short>(limit - 1));
+    const __m128i lo = _mm_cmpeq_epi16(_mm_max_epu16(a.lo, top), top);
+    const __m128i hi = _mm_cmpeq_epi16(_mm_max_epu16(a.hi, top), top);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+}
+
 }  // namespace sse41
 
 #endif  // TESSARA_LANES_X86
@@ -244,6 +329,28 @@ TESSARA_NEON_FN unsigned BelowMask(V a, std::int32_t limit) {
     const uint32x4_t bits =
         vorrq_u32(vandq_u32(vcltq_s32(a.lo, l), vld1q_u32(kLow)), vandq_u32(vcltq_s32(a.hi, l), vld1q_u32(kHigh)));
     return vaddvq_u32(bits);
+}
+
+struct W {
+    uint16x8_t lo, hi;
+};
+
+TESSARA_NEON_FN W Set1W(std::uint16_t a) { return {vdupq_n_u16(a), vdupq_n_u16(a)}; }
+TESSARA_NEON_FN W LoadW(NarrowLanes p) { return {vld1q_u16(p), vld1q_u16(p + 8)}; }
+TESSARA_NEON_FN void StoreW(std::uint16_t* p, W a) {
+    vst1q_u16(p, a.lo);
+    vst1q_u16(p + 8, a.hi);
+}
+TESSARA_NEON_FN W AbsDiffW(W a, W b) { return {vabdq_u16(a.lo, b.lo), vabdq_u16(a.hi, b.hi)}; }
+TESSARA_NEON_FN W AddSatW(W a, W b) { return {vqaddq_u16(a.lo, b.lo), vqaddq_u16(a.hi, b.hi)}; }
+TESSARA_NEON_FN W MinW(W a, W b) { return {vminq_u16(a.lo, b.lo), vminq_u16(a.hi, b.hi)}; }
+TESSARA_NEON_FN unsigned BelowMaskW(W a, int limit) {
+    static constexpr std::uint8_t kBits[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+    const uint16x8_t l = vdupq_n_u16(static_cast<std::uint16_t>(limit));
+    const uint8x8_t bits = vld1_u8(kBits);
+    const unsigned lo = vaddv_u8(vand_u8(vmovn_u16(vcltq_u16(a.lo, l)), bits));
+    const unsigned hi = vaddv_u8(vand_u8(vmovn_u16(vcltq_u16(a.hi, l)), bits));
+    return lo | hi << 8;
 }
 
 }  // namespace neon
