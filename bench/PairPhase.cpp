@@ -6,7 +6,8 @@
 // SOURCE is a folder (its JPEG files decoded once, as `tessara-cli compare`
 // walks and signs them) or a signature table written by `tessara-cli sign`.
 // The phase then runs REPEATS times as a comparison run runs it: the index
-// built, blocks of 128 sources claimed in order by THREADS threads, each
+// built, blocks of 128 sources (those of each chunk of 4,096 in the group
+// order) claimed in order by THREADS threads, each
 // source's best distance below the zero-rate distance and its pairs at the
 // keep threshold N (default 80). Prints per repeat the wall time, the CPU
 // time of the process, the pairs per second, and a checksum of the best
@@ -88,21 +89,34 @@ PhaseResult RunPhase(const std::vector<std::uint32_t>& rows, int n, int threads,
     PackedSignatures packed;
     packed.Reset(n);
     for (int k = 0; k < n; ++k) packed.Set(k, rows.data() + static_cast<std::size_t>(k) * kSignatureCounters);
-    constexpr int kBlock = 128;
+    constexpr int kBlock = 128, kChunk = 32 * kBlock;
     const int blocks = (n + kBlock - 1) / kBlock;
     std::vector<int> best(static_cast<std::size_t>(n), INT_MAX);
     std::vector<std::vector<PairHit>> hits(static_cast<std::size_t>(n));
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     packed.BuildIndex(n);
+    // Blocks of each chunk of sources in the group order, as a run takes them.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    for (int c = 0; c < n; c += kChunk) OrderByGroup(packed, order.data() + c, std::min(kChunk, n - c));
     std::atomic<int> next{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
+            std::vector<int> out(kBlock);
+            std::vector<std::vector<PairHit>> found(kBlock);
             for (int b; (b = next++) < blocks;) {
                 const int begin = b * kBlock, end = std::min(n, begin + kBlock);
-                MinDistances(packed, n, begin, end, best.data() + begin, kZeroRateDistance, keepBelow,
-                             keepBelow > 0 ? hits.data() + begin : nullptr);
+                const int* sources = order.data() + begin;
+                MinDistances(packed, sources, end - begin, out.data(), kZeroRateDistance, keepBelow,
+                             keepBelow > 0 ? found.data() : nullptr);
+                for (int k = 0; k < end - begin; ++k) {
+                    const std::size_t i = static_cast<std::size_t>(sources[k]);
+                    best[i] = out[static_cast<std::size_t>(k)];
+                    hits[i].swap(found[static_cast<std::size_t>(k)]);
+                    found[static_cast<std::size_t>(k)].clear();
+                }
             }
         });
     for (auto& t : pool) t.join();

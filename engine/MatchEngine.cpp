@@ -899,9 +899,15 @@ void CMatchEngine::ComparePairs(std::string& text) {
     if (m == 0) return;
 
     // Sources are handed out in blocks; the progress goes out in source order
-    // as soon as every block up to that source is done.
+    // as soon as every block up to that source is done. The blocks of a chunk
+    // of sources take them in the group order, so that a block's sources are
+    // look-alikes, whose work reads much the same memory.
     constexpr int kBlock = 128;
+    constexpr int kChunk = 32 * kBlock;
     const int blocks = (m + kBlock - 1) / kBlock;
+    std::vector<int> order(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) order[static_cast<std::size_t>(i)] = i;
+    for (int c = 0; c < m; c += kChunk) OrderByGroup(m_packed, order.data() + c, std::min(kChunk, m - c));
     std::vector<int> minDistance(static_cast<std::size_t>(m), INT_MAX);
     // Pairs at or above the keep threshold are kept while they are computed,
     // as long as they stay few enough to hold.
@@ -909,8 +915,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
     const int keepThreshold = std::clamp(m_requestedKeepThreshold, 0, 100);
     const int keepBelow = keepThreshold > 0 ? ThresholdDistance(keepThreshold) : 0;
     // Each block's pairs become its sources' candidates on the thread that found them.
-    std::vector<std::vector<PairHit>> hits(keepBelow > 0 ? static_cast<std::size_t>(m) : 0);
-    m_kept.assign(hits.size(), {});
+    m_kept.assign(keepBelow > 0 ? static_cast<std::size_t>(m) : 0, {});
     std::atomic<std::size_t> keptPairs{0};
     std::vector<char> blockKept(static_cast<std::size_t>(blocks), 0);
     // While every block so far kept its pairs, the sources done so far read them.
@@ -922,20 +927,26 @@ void CMatchEngine::ComparePairs(std::string& text) {
     auto work = [&] {
         ApplyNiceness(m_niceness);
         try {
+            std::vector<int> best(kBlock);
+            std::vector<std::vector<PairHit>> found(kBlock);
             for (std::size_t block; queue.Claim(block);) {
                 const int begin = static_cast<int>(block) * kBlock, end = std::min(m, begin + kBlock);
+                const int* sources = order.data() + begin;
                 const bool keep = keepBelow > 0 && keptPairs.load() < kMaxKeptPairs;
                 blockKept[block] = keep ? 1 : 0;
-                MinDistances(m_packed, n, begin, end, minDistance.data() + begin, kZeroRateDistance,
-                             keep ? keepBelow : 0, keep ? hits.data() + begin : nullptr);
+                MinDistances(m_packed, sources, end - begin, best.data(), kZeroRateDistance, keep ? keepBelow : 0,
+                             keep ? found.data() : nullptr);
                 std::size_t added = 0;
-                for (int i = begin; i < end && keep; ++i) {
-                    std::vector<PairHit>& found = hits[static_cast<std::size_t>(i)];
-                    std::vector<CCandidate>& kept = m_kept[static_cast<std::size_t>(i)];
-                    kept.reserve(found.size());
-                    for (const PairHit& h : found) kept.push_back({MatchRate(h.distance), h.index});
-                    added += found.size();
-                    std::vector<PairHit>().swap(found);
+                for (int k = 0; k < end - begin; ++k) {
+                    const std::size_t i = static_cast<std::size_t>(sources[k]);
+                    minDistance[i] = best[static_cast<std::size_t>(k)];
+                    if (!keep) continue;
+                    std::vector<PairHit>& pairs = found[static_cast<std::size_t>(k)];
+                    std::vector<CCandidate>& kept = m_kept[i];
+                    kept.reserve(pairs.size());
+                    for (const PairHit& h : pairs) kept.push_back({MatchRate(h.distance), h.index});
+                    added += pairs.size();
+                    pairs.clear();
                 }
                 keptPairs += added;
                 queue.Done(block);
@@ -960,10 +971,12 @@ void CMatchEngine::ComparePairs(std::string& text) {
 
     results.reserve(results.size() + static_cast<std::size_t>(m));
     for (int i = 0; i < m; ++i) {
-        if (i % kBlock == 0) {
-            queue.Wait(static_cast<std::size_t>(i / kBlock));
-            if (outOfMemory.load()) throw std::bad_alloc();
-            if (keepBelow > 0 && blockKept[static_cast<std::size_t>(i / kBlock)] == 0) allKept = false;
+        if (i % kChunk == 0) {
+            for (int b = i / kBlock; b < std::min(blocks, (i + kChunk) / kBlock); ++b) {
+                queue.Wait(static_cast<std::size_t>(b));
+                if (outOfMemory.load()) throw std::bad_alloc();
+                if (keepBelow > 0 && blockKept[static_cast<std::size_t>(b)] == 0) allKept = false;
+            }
         }
         CSourceEntry entry;
         entry.path = m_decodedNames[static_cast<std::size_t>(i)];

@@ -242,10 +242,18 @@ struct KernelPath {
     int (*distance)(const PackedSignatures&, int, int);
     int (*distanceBelow)(const PackedSignatures&, int, int, int);
     void (*minDistances)(const PackedSignatures&, int, int, int, int*, int, int, std::vector<PairHit>*);
+    void (*listMinDistances)(const PackedSignatures&, const int*, int, int*, int, int, std::vector<PairHit>*);
     void (*crossMinDistances)(const PackedSignatures&, const PackedSignatures&, int, int, int*, int, int,
                               std::vector<PairHit>*);
     void (*rowDistances)(const PackedSignatures&, int, int, int*, int);
 };
+
+// begin, begin + 1, ..., end - 1.
+std::vector<int> Range(int begin, int end) {
+    std::vector<int> r(static_cast<std::size_t>(std::max(0, end - begin)));
+    for (std::size_t k = 0; k < r.size(); ++k) r[k] = begin + static_cast<int>(k);
+    return r;
+}
 
 void SortHits(std::vector<PairHit>& hits) {
     std::sort(hits.begin(), hits.end(), [](const PairHit& a, const PairHit& b) { return a.index < b.index; });
@@ -359,6 +367,23 @@ void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, in
                   std::vector<PairHit>* keep) {
     if (!keep) keepBelow = 0;
     Path().minDistances(s, count, iBegin, iEnd, out, cap, keepBelow, keep);
+}
+
+void MinDistances(const PackedSignatures& s, const int* sources, int m, int* out, int cap, int keepBelow,
+                  std::vector<PairHit>* keep) {
+    if (!keep) keepBelow = 0;
+    if (s.Grouped()) {
+        Path().listMinDistances(s, sources, m, out, cap, keepBelow, keep);
+        return;
+    }
+    const int n = s.Capacity();
+    for (int k = 0; k < m; ++k)
+        Path().minDistances(s, n, sources[k], sources[k] + 1, out + k, cap, keepBelow, keep ? keep + k : nullptr);
+}
+
+void OrderByGroup(const PackedSignatures& s, int* sources, int m) {
+    if (!s.Grouped()) return;
+    std::sort(sources, sources + m, [&s](int a, int b) { return s.GroupPosition(a) < s.GroupPosition(b); });
 }
 
 void MinDistances(const PackedSignatures& sources, const PackedSignatures& targets, int iBegin, int iEnd, int* out,

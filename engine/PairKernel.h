@@ -172,6 +172,15 @@ int PackedPairDistanceBelow(const PackedSignatures& s, int i, int j, int cap);
 void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, int* out, int cap, int keepBelow = 0,
                   std::vector<PairHit>* keep = nullptr);
 
+// The same for the sources listed, against all Capacity() images of s:
+// out[k] and keep[k] are those of sources[k]. Sources near each other in the
+// group order (OrderByGroup) share most of the memory their work reads.
+void MinDistances(const PackedSignatures& s, const int* sources, int m, int* out, int cap, int keepBelow = 0,
+                  std::vector<PairHit>* keep = nullptr);
+
+// Sorts the sources by their position in s's group order (when grouped).
+void OrderByGroup(const PackedSignatures& s, int* sources, int m);
+
 // The same between two sets: for every source i in [iBegin, iEnd) of
 // sources, its smallest PairDistance to the images of targets (which must be
 // grouped, Group()), and with keep its hits among them. No pair is skipped:
