@@ -28,6 +28,7 @@ void PackedSignatures::Reset(int capacity) {
     m_written = 0;
     m_narrow = true;
     m_indexed = false;
+    m_placed = false;
     const std::size_t n = static_cast<std::size_t>(capacity);
     Allocate(m_rows, m_ib, m_jbGroups, m_ihalf, sizeof(std::uint16_t));
     m_isum.reset(new long long[2 * n]);
@@ -105,7 +106,40 @@ void SplitOrder(std::vector<int>& order, std::size_t begin, std::size_t end, con
 
 }  // namespace
 
+void PackedSignatures::PlaceInGroupOrder(bool grouped) {
+    if (m_placed == grouped) return;
+    // Place q takes what place from[q] holds, cycle by cycle.
+    const std::vector<int>& from = grouped ? m_groupOrder : m_groupPosition;
+    const std::size_t n = from.size();
+    const std::size_t laneBytes = m_narrow ? sizeof(std::uint16_t) : sizeof(std::int32_t);
+    std::vector<bool> moved(n);
+    std::vector<std::uint8_t> held(kRowLanes * laneBytes);
+    for (const std::pair<Buffer*, std::size_t>& part :
+         {std::pair<Buffer*, std::size_t>{&m_rows, kRowLanes}, {&m_ib, kIBound}, {&m_ihalf, 32}}) {
+        std::uint8_t* const data = part.first->get();
+        const std::size_t bytes = part.second * laneBytes;
+        auto at = [data, bytes](std::size_t place) { return data + place * bytes; };
+        moved.assign(n, false);
+        for (std::size_t start = 0; start < n; ++start) {
+            if (moved[start] || static_cast<std::size_t>(from[start]) == start) continue;
+            std::copy_n(at(start), bytes, held.data());
+            for (std::size_t q = start;;) {
+                moved[q] = true;
+                const std::size_t next = static_cast<std::size_t>(from[q]);
+                if (next == start) {
+                    std::copy_n(held.data(), bytes, at(q));
+                    break;
+                }
+                std::copy_n(at(next), bytes, at(q));
+                q = next;
+            }
+        }
+    }
+    m_placed = grouped;
+}
+
 void PackedSignatures::Group(int count) {
+    PlaceInGroupOrder(false);
     m_capacity = std::clamp(count, 0, m_capacity);
     m_written = std::min(m_written, m_capacity);
     const std::size_t n = static_cast<std::size_t>(m_capacity);
@@ -154,6 +188,7 @@ void PackedSignatures::Group(int count) {
             box[at + (d < 12 ? 16 : 8)] = hi;
         }
     }
+    PlaceInGroupOrder(true);
     m_grouped = true;
 }
 
@@ -170,6 +205,7 @@ void PackedSignatures::BuildIndex(int count) {
 }
 
 void PackedSignatures::Set(int k, const std::uint32_t* row) {
+    PlaceInGroupOrder(false);
     const std::size_t kk = static_cast<std::size_t>(k);
     // Made in 32 bits, then stored in the width the set has.
     std::int32_t lanes[kRowLanes] = {};  // padding lanes are zero
@@ -220,7 +256,7 @@ void PackedSignatures::Set(int k, const std::uint32_t* row) {
 }
 
 void PackedSignatures::ComparedRow(int k, std::uint32_t* row) const {
-    const std::size_t at = static_cast<std::size_t>(k) * kRowLanes;
+    const std::size_t at = Place(k) * kRowLanes;
     std::fill(row, row + kSignatureCounters, 0u);
     for (int p = 0; p < 3; ++p)
         for (int m = 0; m < kPlaneLanes; ++m)

@@ -64,17 +64,28 @@ public:
     // fits (the colour counters never exceed 63,504), else as 32-bit ones:
     // T is std::uint16_t when Narrow(), else std::int32_t.
     bool Narrow() const { return m_narrow; }
+    // Once grouped, the rows, block sums and half-plane sums are kept in the
+    // group order, so that a box's images lie side by side in memory: image k
+    // at place GroupPosition(k). The Placed forms take the place itself.
     template <class T>
     const T* Row(int k) const {
-        return Lanes<T>(m_rows) + static_cast<std::size_t>(k) * kRowLanes;
+        return PlacedRow<T>(Place(k));
     }
     template <class T>
     const T* IBound(int k) const {
-        return Lanes<T>(m_ib) + static_cast<std::size_t>(k) * kIBound;
+        return Lanes<T>(m_ib) + Place(k) * kIBound;
     }
     template <class T>
     const T* JBound(int k) const {
         return IBound<T>(k) + 2 * kBoundLanes;
+    }
+    template <class T>
+    const T* PlacedRow(std::size_t place) const {
+        return Lanes<T>(m_rows) + place * kRowLanes;
+    }
+    template <class T>
+    const T* PlacedJBound(std::size_t place) const {
+        return Lanes<T>(m_ib) + place * kIBound + 2 * kBoundLanes;
     }
     // Image k as a 768-counter row of the bins that take part in comparisons
     // (0-63 of each plane); the others are zero.
@@ -106,7 +117,7 @@ public:
     // Image k's half-plane sums of the blocks, for each alignment: [o * 8 + p * 2 + h], lanes 6 and 7 zero.
     template <class T>
     const T* IHalfSums(int k) const {
-        return Lanes<T>(m_ihalf) + static_cast<std::size_t>(k) * 32;
+        return Lanes<T>(m_ihalf) + Place(k) * 32;
     }
 
     // Sums of image k's lanes: as the first of a pair, the smallest and the
@@ -133,12 +144,20 @@ private:
     void Put(Buffer& b, std::size_t index, std::int32_t value);
     // Copies the images set so far into 32-bit lanes and keeps them so.
     void Widen();
+    // Where image k's lanes are kept.
+    std::size_t Place(int k) const {
+        return static_cast<std::size_t>(m_placed ? m_groupPosition[static_cast<std::size_t>(k)] : k);
+    }
+    // Moves every image's lanes to its place in the group order, or back to
+    // its own number.
+    void PlaceInGroupOrder(bool grouped);
 
     int m_capacity = 0;
     int m_written = 0;  // images 0..m_written-1 may have been set
     bool m_narrow = true;
     bool m_grouped = false;
     bool m_indexed = false;
+    bool m_placed = false;  // the lanes are kept in the group order
     // Left unwritten until Set, so that room for many images costs nothing
     // before they arrive.
     Buffer m_rows, m_ib, m_jbGroups, m_ihalf;
