@@ -481,3 +481,76 @@ TEST(PackedKernel, MinDistancesBetweenTwoSets) {
 
 }  // namespace
 }  // namespace tessara
+
+namespace tessara {
+namespace {
+
+// Sources listed in any order (a shuffled part of the set), and a set grouped,
+// changed and grouped again: each listed source's minimum and kept pairs as
+// the plain distance gives them, and each image's row where it was put.
+TEST(PackedKernel, ListedSourcesAndRegrouping) {
+    std::mt19937 rnd(41);
+    const int n = 150;
+    std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
+    auto fill = [&](int k) {
+        // Families of near copies, so that many pairs lie near the limits.
+        for (int p = 0; p < 3; ++p)
+            for (int g = 0; g < 64; ++g) {
+                const int spread = std::abs(g - (12 + 9 * (k % 5) + p));
+                rows[k][p * 256 + g] = spread < 10 ? 2500 - 220 * spread + rnd() % 700 : rnd() % 40;
+            }
+    };
+    PackedSignatures packed;
+    packed.Reset(n);
+    for (int k = 0; k < n; ++k) {
+        fill(k);
+        packed.Set(k, rows[k].data());
+    }
+    std::vector<int> sources(n);
+    for (int k = 0; k < n; ++k) sources[k] = k;
+    std::shuffle(sources.begin(), sources.end(), rnd);
+    sources.resize(97);
+    auto check = [&](const char* stage) {
+        for (int k = 0; k < n; ++k) {
+            std::vector<std::uint32_t> row(kSignatureCounters);
+            packed.ComparedRow(k, row.data());
+            for (int b = 0; b < 64; ++b) ASSERT_EQ(row[256 + b], rows[k][256 + b]) << stage << " image " << k;
+        }
+        for (const std::string& path : PairKernelPaths()) {
+            ASSERT_TRUE(SelectPairKernel(path));
+            for (int keepBelow : {0, 9000, 20000}) {
+                std::vector<int> mins(sources.size());
+                std::vector<std::vector<PairHit>> kept(sources.size());
+                MinDistances(packed, sources.data(), static_cast<int>(sources.size()), mins.data(), kZeroRateDistance,
+                             keepBelow, keepBelow > 0 ? kept.data() : nullptr);
+                for (std::size_t k = 0; k < sources.size(); ++k) {
+                    const int i = sources[k];
+                    int best = INT_MAX;
+                    std::vector<std::pair<int, int>> expected, got;
+                    for (int j = 0; j < n; ++j) {
+                        if (j == i) continue;
+                        const int d = PairDistance(rows[i].data(), rows[j].data());
+                        best = std::min(best, d);
+                        if (d < keepBelow) expected.emplace_back(j, d);
+                    }
+                    for (const PairHit& h : kept[k]) got.emplace_back(h.index, h.distance);
+                    ASSERT_EQ(got, expected) << stage << " " << path << " keep below " << keepBelow << " i " << i;
+                    ASSERT_EQ(mins[k], best) << stage << " " << path << " i " << i;
+                }
+            }
+        }
+    };
+    packed.BuildIndex();
+    check("grouped");
+    // Images changed after grouping, then the set grouped again.
+    for (int k : {0, 77, n - 1}) {
+        fill(k);
+        packed.Set(k, rows[k].data());
+    }
+    packed.BuildIndex();
+    check("grouped again");
+    SelectPairKernel("");
+}
+
+}  // namespace
+}  // namespace tessara
