@@ -321,7 +321,9 @@ namespace plain_kernel {
 using namespace lanes::plain;
 constexpr const char* kPathName = "plain";
 #define TESSARA_FN TESSARA_PLAIN_FN
+#define TESSARA_SATURATING_LANES TESSARA_PLAIN_SATURATING_LANES
 #include "engine/PairKernelBody.inc"
+#undef TESSARA_SATURATING_LANES
 #undef TESSARA_FN
 }  // namespace plain_kernel
 
@@ -330,7 +332,9 @@ namespace sse41_kernel {
 using namespace lanes::sse41;
 constexpr const char* kPathName = "sse4.1";
 #define TESSARA_FN TESSARA_SSE41_FN
+#define TESSARA_SATURATING_LANES TESSARA_SSE41_SATURATING_LANES
 #include "engine/PairKernelBody.inc"
+#undef TESSARA_SATURATING_LANES
 #undef TESSARA_FN
 }  // namespace sse41_kernel
 
@@ -338,7 +342,9 @@ namespace avx2_kernel {
 using namespace lanes::avx2;
 constexpr const char* kPathName = "avx2";
 #define TESSARA_FN TESSARA_AVX2_FN
+#define TESSARA_SATURATING_LANES TESSARA_AVX2_SATURATING_LANES
 #include "engine/PairKernelBody.inc"
+#undef TESSARA_SATURATING_LANES
 #undef TESSARA_FN
 }  // namespace avx2_kernel
 #endif
@@ -348,7 +354,9 @@ namespace neon_kernel {
 using namespace lanes::neon;
 constexpr const char* kPathName = "neon";
 #define TESSARA_FN TESSARA_NEON_FN
+#define TESSARA_SATURATING_LANES TESSARA_NEON_SATURATING_LANES
 #include "engine/PairKernelBody.inc"
+#undef TESSARA_SATURATING_LANES
 #undef TESSARA_FN
 }  // namespace neon_kernel
 #endif

@@ -6,9 +6,11 @@
 // run time. The lanes wrap on overflow on every set. Lanes load from eight
 // 32-bit values, or from eight unsigned 16-bit ones widened.
 //
-// Beside them, W: sixteen unsigned 16-bit lanes whose sums saturate at
-// 65,535, for lower bounds that are only compared with limits below that
-// (a saturated sum is itself at least any such limit).
+// Beside them, on the vector sets, W: sixteen unsigned 16-bit lanes whose
+// sums saturate at 65,535, for lower bounds that are only compared with
+// limits below that (a saturated sum is itself at least any such limit).
+// Plain C++ has none (TESSARA_SATURATING_LANES 0): sixteen lanes one by one
+// are no faster than eight.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +34,7 @@ using NarrowLanes = const std::uint16_t*;
 namespace plain {
 
 #define TESSARA_PLAIN_FN inline
+#define TESSARA_PLAIN_SATURATING_LANES 0
 
 // Unsigned lanes, so that sums wrap as the vector sets' do; compared as signed.
 struct V {
@@ -112,43 +115,6 @@ TESSARA_PLAIN_FN unsigned BelowMask(V a, std::int32_t limit) {
     return mask;
 }
 
-struct W {
-    std::uint16_t v[16];
-};
-
-TESSARA_PLAIN_FN W Set1W(std::uint16_t a) {
-    W r;
-    for (std::uint16_t& x : r.v) x = a;
-    return r;
-}
-TESSARA_PLAIN_FN W LoadW(NarrowLanes p) {
-    W r;
-    for (int k = 0; k < 16; ++k) r.v[k] = p[k];
-    return r;
-}
-TESSARA_PLAIN_FN void StoreW(std::uint16_t* p, W a) {
-    for (int k = 0; k < 16; ++k) p[k] = a.v[k];
-}
-// |a - b| lane by lane, exact.
-TESSARA_PLAIN_FN W AbsDiffW(W a, W b) {
-    for (int k = 0; k < 16; ++k) a.v[k] = static_cast<std::uint16_t>(a.v[k] > b.v[k] ? a.v[k] - b.v[k] : b.v[k] - a.v[k]);
-    return a;
-}
-TESSARA_PLAIN_FN W AddSatW(W a, W b) {
-    for (int k = 0; k < 16; ++k) a.v[k] = static_cast<std::uint16_t>(std::min(a.v[k] + b.v[k], 65535));
-    return a;
-}
-TESSARA_PLAIN_FN W MinW(W a, W b) {
-    for (int k = 0; k < 16; ++k) a.v[k] = std::min(a.v[k], b.v[k]);
-    return a;
-}
-// Bit k set where lane k of a is below limit (1..65,535).
-TESSARA_PLAIN_FN unsigned BelowMaskW(W a, int limit) {
-    unsigned mask = 0;
-    for (int k = 0; k < 16; ++k) mask |= static_cast<unsigned>(a.v[k] < limit) << k;
-    return mask;
-}
-
 }  // namespace plain
 
 #if defined(TESSARA_LANES_X86)
@@ -158,6 +124,7 @@ TESSARA_PLAIN_FN unsigned BelowMaskW(W a, int limit) {
 namespace avx2 {
 
 #define TESSARA_AVX2_FN __attribute__((target("avx2"))) inline
+#define TESSARA_AVX2_SATURATING_LANES 1
 
 using V = __m256i;
 
@@ -207,6 +174,7 @@ TESSARA_AVX2_FN unsigned BelowMaskW(W a, int limit) {
 namespace sse41 {
 
 #define TESSARA_SSE41_FN __attribute__((target("sse4.1"))) inline
+#define TESSARA_SSE41_SATURATING_LANES 1
 
 struct V {
     __m128i lo, hi;
@@ -291,6 +259,7 @@ TESSARA_SSE41_FN unsigned BelowMaskW(W a, int limit) {
 namespace neon {
 
 #define TESSARA_NEON_FN inline
+#define TESSARA_NEON_SATURATING_LANES 1
 
 struct V {
     int32x4_t lo, hi;
