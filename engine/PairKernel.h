@@ -22,12 +22,13 @@ namespace tessara {
 // block-sum distance over the alignments never exceeds the distance, and the
 // planes' shares of it bound the planes not yet summed.
 //
-// Group (before any all-pairs search) lays the j-side bound lanes out eight
+// Group (before any all-pairs search) lays the j-side bound lanes out sixteen
 // images at a time, in an order that keeps look-alike images together: a
 // median split, again and again, along the lane with the widest spread, into
-// runs of 64. Each run of 64 has a box (the smallest and largest value of each
-// edge and half-plane lane), and since |a - b| is at least a's distance from
-// any interval that holds b, a source far from a box is far from all 64.
+// runs of 64; the rows and sums move to that order too. Each run of 64 has a
+// box (the smallest and largest value of each edge and half-plane lane), and
+// since |a - b| is at least a's distance from any interval that holds b, a
+// source far from a box is far from all 64.
 //
 // With BuildIndex, the images are also sorted by the sum of their j side's
 // lanes. For any alignment the distance is at least |sum of i's lanes - sum of
