@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SampledReconstruct.h"
 #include "imageio/ImageTool.h"
 #include "imageio/JpegCoefficients.h"
 
@@ -59,7 +60,7 @@ private:
     int m_xoff = 0, m_yoff = 0, m_tw = 0, m_th = 0;
     int m_nextWorkRow = 0, m_nextThumbRow = 0;
     std::vector<int> m_workCols, m_thumbCols, m_workRows, m_thumbRows;
-    std::vector<std::uint8_t> m_scratch;
+    SampleScratch m_scratch;
 };
 
 }  // namespace tessara

@@ -2,14 +2,14 @@
 #include "engine/SampledReconstruct.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace tessara {
@@ -70,15 +70,16 @@ void Pass(const long long in[8], long long out[8]) {
 }
 
 struct Tables {
-    std::int32_t kmat[8][8];  // [output][input]
-#if defined(__SSE2__)
-    // The same, in pairs for multiply-adds: pass1Pairs[row][p] holds the
-    // weights of inputs 2p and 2p+1 (every weight fits in 16 bits);
-    // pass2Pairs[p][half] the weights of inputs 2p and 2p+1 for the outputs
-    // 4 * half to 4 * half + 3.
-    std::int32_t pass1Pairs[8][4];
-    __m128i pass2Pairs[4][2];
-#endif
+    std::int32_t kmat[8][8];  // [output][input]; every weight fits in 16 bits
+    // The same in pairs for multiply-adds of 16-bit values. First pass, for
+    // output row r: weights of coefficient rows (0, 2) and (1, 3) in the two
+    // halves of avxPass1[r][0], rows (4, 6) and (5, 7) in avxPass1[r][1].
+    // Second pass: the weights of inputs 2p and 2p+1 for outputs 0 to 7 in
+    // avxPass2[p]; in sse2Pass2[p][half], for outputs 4 * half to 4 * half + 3.
+    alignas(32) std::int16_t avxPass1[8][2][16];
+    alignas(32) std::int16_t avxPass2[4][16];
+    alignas(16) std::int16_t sse2Pass2[4][2][8];
+    std::int32_t sse2Pass1[8][4];  // output row r: the weights of coefficient rows 2p and 2p+1
     int crR[256], cbB[256];
     std::int32_t crG[256], cbG[256];
     Tables() {
@@ -88,21 +89,25 @@ struct Tables {
             Pass(in, out);
             for (int i = 0; i < 8; ++i) kmat[i][j] = static_cast<std::int32_t>(out[i]);
         }
-#if defined(__SSE2__)
+        auto k16 = [this](int i, int j) { return static_cast<std::int16_t>(kmat[i][j]); };
+        for (int r = 0; r < 8; ++r)
+            for (int part = 0; part < 2; ++part)
+                for (int e = 0; e < 16; ++e) {
+                    // Half h of part holds rows 4 * part + h and 4 * part + h + 2.
+                    const int h = e / 8, u = 4 * part + h + ((e & 1) ? 2 : 0);
+                    avxPass1[r][part][e] = k16(r, u);
+                }
+        for (int p = 0; p < 4; ++p)
+            for (int c = 0; c < 8; ++c) {
+                avxPass2[p][2 * c] = k16(c, 2 * p);
+                avxPass2[p][2 * c + 1] = k16(c, 2 * p + 1);
+                sse2Pass2[p][c / 4][2 * (c % 4)] = k16(c, 2 * p);
+                sse2Pass2[p][c / 4][2 * (c % 4) + 1] = k16(c, 2 * p + 1);
+            }
         auto half = [](std::int32_t v) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)); };
         for (int i = 0; i < 8; ++i)
             for (int p = 0; p < 4; ++p)
-                pass1Pairs[i][p] = static_cast<std::int32_t>(half(kmat[i][2 * p]) | (half(kmat[i][2 * p + 1]) << 16));
-        for (int p = 0; p < 4; ++p)
-            for (int h = 0; h < 2; ++h) {
-                alignas(16) std::int16_t v[8];
-                for (int c = 0; c < 4; ++c) {
-                    v[2 * c] = static_cast<std::int16_t>(kmat[4 * h + c][2 * p]);
-                    v[2 * c + 1] = static_cast<std::int16_t>(kmat[4 * h + c][2 * p + 1]);
-                }
-                pass2Pairs[p][h] = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
-            }
-#endif
+                sse2Pass1[i][p] = static_cast<std::int32_t>(half(kmat[i][2 * p]) | (half(kmat[i][2 * p + 1]) << 16));
         constexpr int kScale = 16;
         constexpr long long kHalf = 1LL << (kScale - 1);
         auto fix = [](double v) { return static_cast<long long>(v * (1L << kScale) + 0.5); };
@@ -130,182 +135,151 @@ inline std::uint8_t Clamp(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : 
 constexpr int kMaxDequantised = 16383;
 constexpr int kMaxPass1 = 16383;
 constexpr int kMinPass2 = -512, kMaxPass2 = 511;
+constexpr int kShift1 = kConstBits - kPass1Bits;
+constexpr int kShift2 = kConstBits + kPass1Bits + 3;
 
-// How a component's samples become picture samples along one axis.
-struct Tap {
-    int near, far;  // component samples; far == near where the edge rule keeps one sample
-    int bias;
-};
-
-struct ComponentPlan {
-    bool fancyH = false, fancyV = false;
-    int hr = 1, vr = 1;
-    int width = 0, height = 0;  // downsampled size
-};
-
-// The picture's samples of one component on the grid, one byte each.
-class ComponentSampler {
-public:
-    ComponentSampler(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array, const jpeg_component_info& comp,
-                     const ComponentPlan& plan)
-        : m_cinfo(cinfo), m_array(array), m_plan(plan) {
+// The dequantisation of one component: its factors, and for each the largest
+// coefficient whose product stays within kMaxDequantised.
+struct Quant {
+    alignas(32) std::int16_t factor[64];
+    alignas(32) std::uint16_t limit[64];
+    explicit Quant(const JQUANT_TBL& table) {
         for (int k = 0; k < 64; ++k) {
-            m_quant16[k] = static_cast<std::int16_t>(comp.quant_table->quantval[k]);
-            m_quant[k] = m_quant16[k];
+            // As the library's multiplier table holds them: 16 bits, signed.
+            factor[k] = static_cast<std::int16_t>(table.quantval[k]);
+            const int q = factor[k] < 0 ? -factor[k] : factor[k];
+            limit[k] = static_cast<std::uint16_t>(q > 0 ? kMaxDequantised / q : 32767);
         }
     }
+};
 
-    // Writes rowCount x colCount samples to out; false when a block is out of bounds.
-    bool Sample(const SampleGrid& grid, std::uint8_t* out) {
-        m_rowTaps.resize(static_cast<std::size_t>(grid.rowCount));
-        m_colTaps.resize(static_cast<std::size_t>(grid.colCount));
-        MakeTaps(grid.rows, grid.rowCount, m_plan.vr, m_plan.fancyV, m_plan.height, m_plan.fancyH && m_plan.fancyV,
-                 m_rowTaps, m_uRows);
-        MakeTaps(grid.cols, grid.colCount, m_plan.hr, m_plan.fancyH, m_plan.width, m_plan.fancyH && m_plan.fancyV,
-                 m_colTaps, m_uCols);
-        // Tap positions become indexes into the unique lists.
-        Index(m_rowTaps, m_uRows);
-        Index(m_colTaps, m_uCols);
-        const std::size_t nc = m_uCols.size();
-        m_samples.assign(m_uRows.size() * nc, 0);
-        if (!Reconstruct()) return false;
-        const std::uint8_t* s = m_samples.data();
-        for (int i = 0; i < grid.rowCount; ++i) {
-            const Tap& rt = m_rowTaps[static_cast<std::size_t>(i)];
-            const std::uint8_t* r0 = s + static_cast<std::size_t>(rt.near) * nc;
-            const std::uint8_t* r1 = s + static_cast<std::size_t>(rt.far) * nc;
-            std::uint8_t* o = out + static_cast<std::size_t>(i) * static_cast<std::size_t>(grid.colCount);
-            if (m_plan.fancyH && m_plan.fancyV) {
-                for (int j = 0; j < grid.colCount; ++j) {
-                    const Tap& ct = m_colTaps[static_cast<std::size_t>(j)];
-                    const int nearSum = 3 * r0[ct.near] + r1[ct.near];
-                    const int farSum = 3 * r0[ct.far] + r1[ct.far];
-                    o[j] = static_cast<std::uint8_t>((3 * nearSum + farSum + ct.bias) >> 4);
-                }
-            } else if (m_plan.fancyH) {
-                for (int j = 0; j < grid.colCount; ++j) {
-                    const Tap& ct = m_colTaps[static_cast<std::size_t>(j)];
-                    o[j] = static_cast<std::uint8_t>((3 * r0[ct.near] + r0[ct.far] + ct.bias) >> 2);
-                }
-            } else if (m_plan.fancyV) {
-                for (int j = 0; j < grid.colCount; ++j) {
-                    const Tap& ct = m_colTaps[static_cast<std::size_t>(j)];
-                    o[j] = static_cast<std::uint8_t>((3 * r0[ct.near] + r1[ct.near] + rt.bias) >> 2);
-                }
-            } else {
-                for (int j = 0; j < grid.colCount; ++j) o[j] = r0[m_colTaps[static_cast<std::size_t>(j)].near];
-            }
-        }
-        return true;
-    }
+// One row of blocks of a component: at each block column listed, the rows
+// listed of the block (0 to 7, ascending), at all eight columns, written to
+// dst[i] + 8 * slot for the i-th row and the slot-th block listed.
+struct BlockRowJob {
+    const JBLOCK* blocks;
+    const int* blockCols;
+    int blockCount;
+    const int* rows;
+    int rowCount;
+    std::uint8_t* const* dst;
+    const Quant* quant;
+};
 
-private:
-    // Triangle filtering: picture sample p lies between component samples
-    // p / 2 (weight 3) and its neighbour on p's side (weight 1). Across the
-    // picture the neighbour beyond the first or last sample is that sample
-    // itself. Horizontally in both-ways filtering the biases are 8 and 7 (of
-    // 16), otherwise 1 and 2 (of 4); the vertical bias of both-ways filtering
-    // is taken by the horizontal step.
-    static void MakeTaps(const int* pos, int count, int ratio, bool fancy, int size, bool both,
-                         std::vector<Tap>& taps, std::vector<int>& unique) {
-        unique.clear();
-        for (int k = 0; k < count; ++k) {
-            const int p = pos[k];
-            Tap& t = taps[static_cast<std::size_t>(k)];
-            if (fancy) {
-                t.near = p >> 1;
-                const bool odd = (p & 1) != 0;
-                t.far = odd ? std::min(t.near + 1, size - 1) : std::max(t.near - 1, 0);
-                t.bias = both ? (odd ? 7 : 8) : (odd ? 2 : 1);
-            } else {
-                t.near = t.far = p / ratio;
-                t.bias = 0;
-            }
-            unique.push_back(t.near);
-            unique.push_back(t.far);
-        }
-        std::sort(unique.begin(), unique.end());
-        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-    }
+// A block of its DC value alone is flat: the first pass gives four times the
+// dequantised value, the second rounds it down by 32. False when out of bounds.
+inline bool FlatValue(const JCOEF* block, const Quant& q, std::uint8_t& value) {
+    const std::int32_t w = 4 * (static_cast<std::int32_t>(block[0]) * q.factor[0]);
+    if (w > kMaxPass1 || w < -kMaxPass1) return false;
+    const int v = (w + 16) >> 5;
+    if (v < kMinPass2 || v > kMaxPass2) return false;
+    value = Clamp(v + 128);
+    return true;
+}
 
-    static void Index(std::vector<Tap>& taps, const std::vector<int>& unique) {
-        for (Tap& t : taps) {
-            t.near = static_cast<int>(std::lower_bound(unique.begin(), unique.end(), t.near) - unique.begin());
-            t.far = static_cast<int>(std::lower_bound(unique.begin(), unique.end(), t.far) - unique.begin());
-        }
-    }
-
-    // The samples at every unique row x unique column, block by block.
-    bool Reconstruct() {
-        const std::size_t nr = m_uRows.size(), nc = m_uCols.size();
-        for (std::size_t r = 0; r < nr;) {
-            const int blockRow = m_uRows[r] >> 3;
-            std::size_t rEnd = r;
-            while (rEnd < nr && (m_uRows[rEnd] >> 3) == blockRow) ++rEnd;
-            JBLOCKARRAY rows = (*m_cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&m_cinfo), m_array,
-                                                                 static_cast<JDIMENSION>(blockRow), 1, FALSE);
-            for (std::size_t c = 0; c < nc;) {
-                const int blockCol = m_uCols[c] >> 3;
-                std::size_t cEnd = c;
-                while (cEnd < nc && (m_uCols[cEnd] >> 3) == blockCol) ++cEnd;
-                if (!Block(rows[0][blockCol], r, rEnd, c, cEnd)) return false;
-                c = cEnd;
-            }
-            r = rEnd;
-        }
-        return true;
-    }
-
-    // The samples of one block at unique rows [r0, r1) and columns [c0, c1).
-    bool Block(const JCOEF* block, std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+bool BlockRowPlain(const BlockRowJob& job) {
+    const Tables& t = TheTables();
+    const Quant& q = *job.quant;
+    for (int s = 0; s < job.blockCount; ++s) {
+        const JCOEF* block = job.blocks[job.blockCols[s]];
         // The coefficient rows that hold a value, and the columns up to the last one that does.
         unsigned rowsUsed = 0;
-        std::uint64_t any[2] = {0, 0};
-        for (int u = 0; u < 8; ++u) {
-            std::uint64_t bits[2];
-            std::memcpy(bits, block + 8 * u, sizeof bits);
-            if ((bits[0] | bits[1]) == 0) continue;
-            rowsUsed |= 1u << u;
-            any[0] |= bits[0];
-            any[1] |= bits[1];
-        }
-        const int width = any[1] ? 5 + (63 - __builtin_clzll(any[1])) / 16
-                                 : (any[0] ? 1 + (63 - __builtin_clzll(any[0])) / 16 : 1);
-        const std::size_t nc = m_uCols.size();
+        int width = 1;
+        for (int u = 0; u < 8; ++u)
+            for (int k = 0; k < 8; ++k)
+                if (block[8 * u + k]) {
+                    rowsUsed |= 1u << u;
+                    width = std::max(width, k + 1);
+                }
         if (rowsUsed <= 1 && width == 1) {
-            // Only the DC value: the block is flat. The first pass gives four
-            // times the dequantised value, the second rounds it down by 32.
-            const std::int32_t d = static_cast<std::int32_t>(block[0]) * m_quant[0];
-            const std::int32_t w = 4 * d;
-            if (w > kMaxPass1 || w < -kMaxPass1) return false;
-            const int v = (w + 16) >> 5;
-            if (v < kMinPass2 || v > kMaxPass2) return false;
-            for (std::size_t r = r0; r < r1; ++r) std::memset(m_samples.data() + r * nc + c0, Clamp(v + 128), c1 - c0);
-            return true;
+            std::uint8_t v;
+            if (!FlatValue(block, q, v)) return false;
+            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst[i] + 8 * s, v, 8);
+            continue;
         }
-#if defined(__SSE2__)
-        return BlockSse2(block, rowsUsed, width, r0, r1, c0, c1);
-#else
-        return BlockPlain(block, rowsUsed, width, r0, r1, c0, c1);
-#endif
+        std::int32_t in[8][8];
+        for (unsigned used = rowsUsed; used; used &= used - 1) {
+            const int u = __builtin_ctz(used);
+            for (int k = 0; k < width; ++k) {
+                const std::int32_t d = static_cast<std::int32_t>(block[8 * u + k]) * q.factor[8 * u + k];
+                if (d > kMaxDequantised || d < -kMaxDequantised) return false;
+                in[u][k] = d;
+            }
+        }
+        for (int i = 0; i < job.rowCount; ++i) {
+            // First pass (columns) at this row: coefficient row u adds kmat[row][u] times its values.
+            const std::int32_t* m = t.kmat[job.rows[i]];
+            std::int32_t w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (unsigned used = rowsUsed; used; used &= used - 1) {
+                const int u = __builtin_ctz(used);
+                for (int k = 0; k < width; ++k) w[k] += m[u] * in[u][k];
+            }
+            for (int k = 0; k < width; ++k) {
+                w[k] = (w[k] + (1 << (kShift1 - 1))) >> kShift1;
+                if (w[k] > kMaxPass1 || w[k] < -kMaxPass1) return false;
+            }
+            // Second pass (rows) at every column of the block.
+            std::uint8_t* out = job.dst[i] + 8 * s;
+            for (int c = 0; c < 8; ++c) {
+                const std::int32_t* mc = t.kmat[c];
+                std::int32_t acc = 1 << (kShift2 - 1);
+                for (int k = 0; k < width; ++k) acc += mc[k] * w[k];
+                const int v = acc >> kShift2;
+                if (v < kMinPass2 || v > kMaxPass2) return false;
+                out[c] = Clamp(v + 128);
+            }
+        }
     }
+    return true;
+}
 
-#if defined(__SSE2__)
-    bool BlockSse2(const JCOEF* block, unsigned rowsUsed, int width, std::size_t r0, std::size_t r1, std::size_t c0,
-                   std::size_t c1) {
-        const Tables& t = TheTables();
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i maxD = _mm_set1_epi32(kMaxDequantised), minD = _mm_set1_epi32(-kMaxDequantised);
-        __m128i bad = zero;
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSARA_RECONSTRUCT_X86 1
+
+__m128i BroadcastPair(__m128i w, int p) {
+    switch (p) {
+    case 0: return _mm_shuffle_epi32(w, 0x00);
+    case 1: return _mm_shuffle_epi32(w, 0x55);
+    case 2: return _mm_shuffle_epi32(w, 0xAA);
+    default: return _mm_shuffle_epi32(w, 0xFF);
+    }
+}
+
+bool BlockRowSse2(const BlockRowJob& job) {
+    const Tables& t = TheTables();
+    const Quant& q = *job.quant;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i maxD = _mm_set1_epi32(kMaxDequantised), minD = _mm_set1_epi32(-kMaxDequantised);
+    const __m128i maxW = _mm_set1_epi32(kMaxPass1), minW = _mm_set1_epi32(-kMaxPass1);
+    const __m128i maxV = _mm_set1_epi32(kMaxPass2 + 128), minV = _mm_set1_epi32(kMinPass2 + 128);
+    const __m128i round1 = _mm_set1_epi32(1 << (kShift1 - 1));
+    const __m128i round2 = _mm_set1_epi32((1 << (kShift2 - 1)) + (128 << kShift2));
+    __m128i bad = zero;
+    for (int s = 0; s < job.blockCount; ++s) {
+        const JCOEF* block = job.blocks[job.blockCols[s]];
+        __m128i c[8], any = zero;
+        unsigned rowsUsed = 0;
+        for (int u = 0; u < 8; ++u) {
+            c[u] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * u));
+            any = _mm_or_si128(any, c[u]);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(c[u], zero)) != 0xFFFF) rowsUsed |= 1u << u;
+        }
+        const unsigned columns = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero))) & 0xFFFF;
+        const int width = columns ? (31 - __builtin_clz(columns)) / 2 + 1 : 1;
+        if (rowsUsed <= 1 && width == 1) {
+            std::uint8_t v;
+            if (!FlatValue(block, q, v)) return false;
+            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst[i] + 8 * s, v, 8);
+            continue;
+        }
         __m128i d[8];
         for (int u = 0; u < 8; ++u) {
             if (!(rowsUsed & (1u << u))) {
                 d[u] = zero;
                 continue;
             }
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * u));
-            const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(m_quant16 + 8 * u));
-            const __m128i lo = _mm_mullo_epi16(c, q), hi = _mm_mulhi_epi16(c, q);
+            const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(q.factor + 8 * u));
+            const __m128i lo = _mm_mullo_epi16(c[u], f), hi = _mm_mulhi_epi16(c[u], f);
             const __m128i p0 = _mm_unpacklo_epi16(lo, hi), p1 = _mm_unpackhi_epi16(lo, hi);
             bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(p0, maxD), _mm_cmplt_epi32(p0, minD)));
             bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(p1, maxD), _mm_cmplt_epi32(p1, minD)));
@@ -320,23 +294,18 @@ private:
             lowPair[p] = _mm_unpacklo_epi16(d[2 * p], d[2 * p + 1]);
             highPair[p] = _mm_unpackhi_epi16(d[2 * p], d[2 * p + 1]);
         }
-        const __m128i maxW = _mm_set1_epi32(kMaxPass1), minW = _mm_set1_epi32(-kMaxPass1);
-        const __m128i maxV = _mm_set1_epi32(kMaxPass2), minV = _mm_set1_epi32(kMinPass2);
-        const __m128i round1 = _mm_set1_epi32(1 << (kConstBits - kPass1Bits - 1));
-        const __m128i round2 = _mm_set1_epi32((1 << (kConstBits + kPass1Bits + 2)) + (128 << (kConstBits + kPass1Bits + 3)));
         const int widthPairs = (width + 1) / 2;
-        const std::size_t nc = m_uCols.size();
-        for (std::size_t r = r0; r < r1; ++r) {
-            const int row = m_uRows[r] & 7;
+        for (int i = 0; i < job.rowCount; ++i) {
+            const int row = job.rows[i];
             __m128i a0 = round1, a1 = round1;
             for (unsigned left = pairs; left; left &= left - 1) {
                 const int p = __builtin_ctz(left);
-                const __m128i m = _mm_set1_epi32(t.pass1Pairs[row][p]);
+                const __m128i m = _mm_set1_epi32(t.sse2Pass1[row][p]);
                 a0 = _mm_add_epi32(a0, _mm_madd_epi16(lowPair[p], m));
                 a1 = _mm_add_epi32(a1, _mm_madd_epi16(highPair[p], m));
             }
-            a0 = _mm_srai_epi32(a0, kConstBits - kPass1Bits);
-            a1 = _mm_srai_epi32(a1, kConstBits - kPass1Bits);
+            a0 = _mm_srai_epi32(a0, kShift1);
+            a1 = _mm_srai_epi32(a1, kShift1);
             bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(a0, maxW), _mm_cmplt_epi32(a0, minW)));
             bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(a1, maxW), _mm_cmplt_epi32(a1, minW)));
             const __m128i w = _mm_packs_epi32(a0, a1);
@@ -344,86 +313,147 @@ private:
             __m128i o0 = round2, o1 = round2;
             for (int p = 0; p < widthPairs; ++p) {
                 const __m128i wp = BroadcastPair(w, p);
-                o0 = _mm_add_epi32(o0, _mm_madd_epi16(t.pass2Pairs[p][0], wp));
-                o1 = _mm_add_epi32(o1, _mm_madd_epi16(t.pass2Pairs[p][1], wp));
+                o0 = _mm_add_epi32(o0, _mm_madd_epi16(
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(t.sse2Pass2[p][0])), wp));
+                o1 = _mm_add_epi32(o1, _mm_madd_epi16(
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(t.sse2Pass2[p][1])), wp));
             }
-            o0 = _mm_srai_epi32(o0, kConstBits + kPass1Bits + 3);
-            o1 = _mm_srai_epi32(o1, kConstBits + kPass1Bits + 3);
-            const __m128i c128 = _mm_set1_epi32(128);
-            const __m128i v0 = _mm_sub_epi32(o0, c128), v1 = _mm_sub_epi32(o1, c128);
-            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(v0, maxV), _mm_cmplt_epi32(v0, minV)));
-            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(v1, maxV), _mm_cmplt_epi32(v1, minV)));
+            o0 = _mm_srai_epi32(o0, kShift2);
+            o1 = _mm_srai_epi32(o1, kShift2);
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(o0, maxV), _mm_cmplt_epi32(o0, minV)));
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(o1, maxV), _mm_cmplt_epi32(o1, minV)));
             const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(o0, o1), zero);
-            alignas(16) std::uint8_t px[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(px), bytes);
-            std::uint8_t* out = m_samples.data() + r * nc;
-            for (std::size_t c = c0; c < c1; ++c) out[c] = px[m_uCols[c] & 7];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(job.dst[i] + 8 * s), bytes);
         }
-        return _mm_movemask_epi8(bad) == 0;
     }
+    return _mm_movemask_epi8(bad) == 0;
+}
 
-    static __m128i BroadcastPair(__m128i w, int p) {
-        switch (p) {
-        case 0: return _mm_shuffle_epi32(w, 0x00);
-        case 1: return _mm_shuffle_epi32(w, 0x55);
-        case 2: return _mm_shuffle_epi32(w, 0xAA);
-        default: return _mm_shuffle_epi32(w, 0xFF);
+// The same with 256-bit registers: two coefficient rows to a register, and
+// the bounds kept as running maxima checked once for the row of blocks.
+__attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
+    const Tables& t = TheTables();
+    const Quant& q = *job.quant;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i acMask = _mm256_set_epi16(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0);
+    const __m256i round1 = _mm256_set1_epi32(1 << (kShift1 - 1));
+    // Outputs come out 384 above their value, so that the bound is one unsigned maximum.
+    const __m256i round2 = _mm256_set1_epi32((1 << (kShift2 - 1)) + ((128 - kMinPass2 - 128) << kShift2));
+    const __m256i offset = _mm256_set1_epi32(-kMinPass2 - 128);
+    __m256i overLimit = zero, peak1 = zero, peak2 = zero;
+    for (int s = 0; s < job.blockCount; ++s) {
+        const JCOEF* block = job.blocks[job.blockCols[s]];
+        const __m256i c01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+        const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
+        const __m256i c45 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+        const __m256i c67 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 48));
+        const __m256i high = _mm256_or_si256(c45, c67);
+        const __m256i rest = _mm256_or_si256(c23, high);
+        if (_mm256_testz_si256(c01, acMask) && _mm256_testz_si256(rest, rest)) {
+            std::uint8_t v;
+            if (!FlatValue(block, q, v)) return false;
+            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst[i] + 8 * s, v, 8);
+            continue;
+        }
+        const __m256i any = _mm256_or_si256(c01, rest);
+        const __m128i anyColumn = _mm_or_si128(_mm256_castsi256_si128(any), _mm256_extracti128_si256(any, 1));
+        const unsigned columns =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(anyColumn, _mm_setzero_si128()))) & 0xFFFF;
+        const int widthPairs = (31 - __builtin_clz(columns | 1)) / 4 + 1;
+        const bool highRows = !_mm256_testz_si256(high, high);
+        // |coefficient| within its limit: the dequantised value fits in 14 bits and 16-bit products are exact.
+        const __m256i d01 = _mm256_mullo_epi16(c01, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor)));
+        const __m256i d23 = _mm256_mullo_epi16(c23, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 16)));
+        overLimit = _mm256_or_si256(
+            overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c01), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit))));
+        overLimit = _mm256_or_si256(overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c23),
+                                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 16))));
+        // Rows 0 and 2 (low half) and 1 and 3 (high half) interleaved: columns 0-3, then 4-7.
+        const __m256i p0lo = _mm256_unpacklo_epi16(d01, d23), p0hi = _mm256_unpackhi_epi16(d01, d23);
+        __m256i p1lo = zero, p1hi = zero;
+        if (highRows) {
+            const __m256i d45 = _mm256_mullo_epi16(c45, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 32)));
+            const __m256i d67 = _mm256_mullo_epi16(c67, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 48)));
+            overLimit = _mm256_or_si256(overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c45),
+                                                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 32))));
+            overLimit = _mm256_or_si256(overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c67),
+                                                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 48))));
+            p1lo = _mm256_unpacklo_epi16(d45, d67);
+            p1hi = _mm256_unpackhi_epi16(d45, d67);
+        }
+        for (int i = 0; i < job.rowCount; ++i) {
+            const int row = job.rows[i];
+            const __m256i k0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][0]));
+            __m256i lo = _mm256_madd_epi16(p0lo, k0), hi = _mm256_madd_epi16(p0hi, k0);
+            if (highRows) {
+                const __m256i k1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][1]));
+                lo = _mm256_add_epi32(lo, _mm256_madd_epi16(p1lo, k1));
+                hi = _mm256_add_epi32(hi, _mm256_madd_epi16(p1hi, k1));
+            }
+            // Each half holds part of the sums of columns 0-3 (lo) and 4-7 (hi).
+            __m256i w = _mm256_add_epi32(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31));
+            w = _mm256_srai_epi32(_mm256_add_epi32(w, round1), kShift1);
+            peak1 = _mm256_max_epu32(peak1, _mm256_abs_epi32(w));
+            const __m128i w16 = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+            const __m256i wb = _mm256_broadcastsi128_si256(w16);
+            __m256i o = _mm256_add_epi32(round2, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x00),
+                                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[0]))));
+            if (widthPairs > 1)
+                o = _mm256_add_epi32(o, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x55),
+                                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[1]))));
+            if (widthPairs > 2)
+                o = _mm256_add_epi32(o, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xAA),
+                                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[2]))));
+            if (widthPairs > 3)
+                o = _mm256_add_epi32(o, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xFF),
+                                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[3]))));
+            o = _mm256_srai_epi32(o, kShift2);
+            peak2 = _mm256_max_epu32(peak2, o);
+            o = _mm256_sub_epi32(o, offset);
+            const __m128i o16 = _mm_packs_epi32(_mm256_castsi256_si128(o), _mm256_extracti128_si256(o, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(job.dst[i] + 8 * s), _mm_packus_epi16(o16, o16));
         }
     }
+    const __m256i limit1 = _mm256_set1_epi32(kMaxPass1), limit2 = _mm256_set1_epi32(kMaxPass2 - kMinPass2);
+    const __m256i within = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(peak1, limit1), limit1),
+                                            _mm256_cmpeq_epi32(_mm256_max_epu32(peak2, limit2), limit2));
+    return _mm256_testz_si256(overLimit, overLimit) && _mm256_movemask_epi8(within) == -1;
+}
 #endif
 
-    bool BlockPlain(const JCOEF* block, unsigned rowsUsed, int width, std::size_t r0, std::size_t r1, std::size_t c0,
-                    std::size_t c1) {
-        const Tables& t = TheTables();
-        // The dequantised coefficients of the rows that hold a value.
-        std::int32_t in[8][8];
-        int peak = 0;
-        for (unsigned used = rowsUsed; used; used &= used - 1) {
-            const int u = __builtin_ctz(used);
-            for (int k = 0; k < width; ++k) {
-                const std::int32_t d = static_cast<std::int32_t>(block[8 * u + k]) * m_quant[8 * u + k];
-                peak = std::max(peak, d < 0 ? -d : d);
-                in[u][k] = d;
-            }
-        }
-        if (peak > kMaxDequantised) return false;
-        constexpr int kShift1 = kConstBits - kPass1Bits;
-        constexpr int kShift2 = kConstBits + kPass1Bits + 3;
-        const std::size_t nc = m_uCols.size();
-        for (std::size_t r = r0; r < r1; ++r) {
-            // First pass (columns) at this row: coefficient row u adds kmat[row][u] times its values.
-            const std::int32_t* m = t.kmat[m_uRows[r] & 7];
-            std::int32_t w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            for (unsigned used = rowsUsed; used; used &= used - 1) {
-                const int u = __builtin_ctz(used);
-                for (int k = 0; k < width; ++k) w[k] += m[u] * in[u][k];
-            }
-            for (int k = 0; k < width; ++k) {
-                w[k] = (w[k] + (1 << (kShift1 - 1))) >> kShift1;
-                if (w[k] > kMaxPass1 || w[k] < -kMaxPass1) return false;
-            }
-            // Second pass (rows), only at the columns read.
-            std::uint8_t* out = m_samples.data() + r * nc;
-            for (std::size_t c = c0; c < c1; ++c) {
-                const std::int32_t* mc = t.kmat[m_uCols[c] & 7];
-                std::int32_t acc = 1 << (kShift2 - 1);
-                for (int k = 0; k < width; ++k) acc += mc[k] * w[k];
-                const int v = acc >> kShift2;
-                if (v < kMinPass2 || v > kMaxPass2) return false;
-                out[c] = Clamp(v + 128);
-            }
-        }
-        return true;
-    }
+using BlockRowFn = bool (*)(const BlockRowJob&);
 
-    jpeg_decompress_struct& m_cinfo;
-    jvirt_barray_ptr m_array;
-    ComponentPlan m_plan;
-    std::int32_t m_quant[64];
-    alignas(16) std::int16_t m_quant16[64];  // as the library's multiplier table holds them
-    std::vector<Tap> m_rowTaps, m_colTaps;
-    std::vector<int> m_uRows, m_uCols;
-    std::vector<std::uint8_t> m_samples;
+struct ReconstructPath {
+    const char* name;
+    BlockRowFn run;
+};
+
+std::vector<ReconstructPath> AvailableReconstructPaths() {
+    std::vector<ReconstructPath> paths;
+#if defined(TESSARA_RECONSTRUCT_X86)
+    if (__builtin_cpu_supports("avx2")) paths.push_back({"avx2", BlockRowAvx2});
+    paths.push_back({"sse2", BlockRowSse2});
+#endif
+    paths.push_back({"plain", BlockRowPlain});
+    return paths;
+}
+
+const std::vector<ReconstructPath>& Paths() {
+    static const std::vector<ReconstructPath> paths = AvailableReconstructPaths();
+    return paths;
+}
+
+std::atomic<const ReconstructPath*> g_path{nullptr};
+
+const ReconstructPath& CurrentPath() {
+    const ReconstructPath* p = g_path.load(std::memory_order_acquire);
+    return p ? *p : Paths().front();
+}
+
+struct ComponentPlan {
+    bool fancyH = false, fancyV = false;
+    int hr = 1, vr = 1;
+    int width = 0, height = 0;  // downsampled size
 };
 
 bool PlanComponents(const jpeg_decompress_struct& cinfo, ComponentPlan plans[3]) {
@@ -452,6 +482,95 @@ bool PlanComponents(const jpeg_decompress_struct& cinfo, ComponentPlan plans[3])
     return true;
 }
 
+// Triangle filtering: picture sample p lies between component samples p / 2
+// (weight 3) and its neighbour on p's side (weight 1). Across the picture the
+// neighbour beyond the first or last sample is that sample itself. Box
+// filtering takes sample p / ratio.
+inline void Taps(int p, int ratio, bool fancy, int size, int& near, int& far) {
+    if (fancy) {
+        near = p >> 1;
+        far = (p & 1) ? std::min(near + 1, size - 1) : std::max(near - 1, 0);
+    } else {
+        near = far = p / ratio;
+    }
+}
+
+// The component samples the grids read along one axis, ascending and once
+// each: every grid's own list comes out nearly sorted (positions ascend, a
+// far tap lies one step from its near one), and the lists are merged.
+void NeededSamples(const SampleGrid* grids, int gridCount, bool rowsAxis, int ratio, bool fancy, int size,
+                   std::vector<int>& out, std::vector<int>& merged) {
+    out.clear();
+    for (int g = 0; g < gridCount; ++g) {
+        const SampleGrid& grid = grids[g];
+        const int count = rowsAxis ? grid.rowCount : grid.colCount;
+        const int* pos = rowsAxis ? grid.rows : grid.cols;
+        if (count <= 0 || grid.rowCount <= 0 || grid.colCount <= 0) continue;
+        const std::size_t begin = out.size();
+        for (int k = 0; k < count; ++k) {
+            int near, far;
+            Taps(pos[k], ratio, fancy, size, near, far);
+            for (const int v : {far < near ? far : near, far < near ? near : far}) {
+                // Insert in order among the last few; equal values once.
+                std::size_t at = out.size();
+                while (at > begin && out[at - 1] > v) --at;
+                if (at > begin && out[at - 1] == v) continue;
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), v);
+            }
+        }
+        if (begin > 0) {
+            merged.clear();
+            std::set_union(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(begin),
+                           out.begin() + static_cast<std::ptrdiff_t>(begin), out.end(), std::back_inserter(merged));
+            out.swap(merged);
+        }
+    }
+}
+
+// Reconstructs the samples of one component that the grids read: every row
+// needed at every column of the blocks that hold a column needed.
+bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array, const jpeg_component_info& comp,
+                          const ComponentPlan& plan, const SampleGrid* grids, int gridCount,
+                          SampleScratch::Component& k, std::vector<int>& merged, BlockRowFn run) {
+    NeededSamples(grids, gridCount, true, plan.vr, plan.fancyV, plan.height, k.rows, merged);
+    NeededSamples(grids, gridCount, false, plan.hr, plan.fancyH, plan.width, k.cols, merged);
+    k.blocks.clear();
+    for (const int x : k.cols)
+        if (k.blocks.empty() || k.blocks.back() != x >> 3) k.blocks.push_back(x >> 3);
+    const std::size_t stride = 8 * k.blocks.size();
+    if (k.blockSlot.size() < comp.width_in_blocks) k.blockSlot.resize(comp.width_in_blocks);
+    for (std::size_t s = 0; s < k.blocks.size(); ++s) k.blockSlot[static_cast<std::size_t>(k.blocks[s])] = static_cast<int>(s);
+    if (k.colOffset.size() < static_cast<std::size_t>(plan.width)) k.colOffset.resize(static_cast<std::size_t>(plan.width));
+    for (const int x : k.cols) k.colOffset[static_cast<std::size_t>(x)] = 8 * k.blockSlot[static_cast<std::size_t>(x >> 3)] + (x & 7);
+    if (k.rowOffset.size() < static_cast<std::size_t>(plan.height)) k.rowOffset.resize(static_cast<std::size_t>(plan.height));
+    for (std::size_t r = 0; r < k.rows.size(); ++r) k.rowOffset[static_cast<std::size_t>(k.rows[r])] = static_cast<int>(r * stride);
+    // Room for whole vector loads past the end.
+    k.plane.resize(k.rows.size() * stride + 64);
+    const Quant quant(*comp.quant_table);
+    int inBlock[8];
+    std::uint8_t* dst[8];
+    BlockRowJob job;
+    job.blockCols = k.blocks.data();
+    job.blockCount = static_cast<int>(k.blocks.size());
+    job.rows = inBlock;
+    job.dst = dst;
+    job.quant = &quant;
+    for (std::size_t r = 0; r < k.rows.size();) {
+        const int blockRow = k.rows[r] >> 3;
+        int n = 0;
+        for (; r < k.rows.size() && (k.rows[r] >> 3) == blockRow; ++r, ++n) {
+            inBlock[n] = k.rows[r] & 7;
+            dst[n] = k.plane.data() + r * stride;
+        }
+        JBLOCKARRAY rows = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), array,
+                                                           static_cast<JDIMENSION>(blockRow), 1, FALSE);
+        job.blocks = rows[0];
+        job.rowCount = n;
+        if (!run(job)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SampledLayoutSupported(const jpeg_decompress_struct& cinfo) {
@@ -460,7 +579,7 @@ bool SampledLayoutSupported(const jpeg_decompress_struct& cinfo) {
 }
 
 bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const SampleGrid* grids,
-                        int gridCount, std::vector<std::uint8_t>& scratch) {
+                        int gridCount, SampleScratch& scratch) {
     ComponentPlan plans[3];
     if (!PlanComponents(cinfo, plans)) return false;
     const int n = cinfo.num_components;
@@ -468,32 +587,88 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
         if (!cinfo.comp_info[c].quant_table || static_cast<int>(cinfo.comp_info[c].downsampled_width) <= 0 ||
             static_cast<int>(cinfo.comp_info[c].downsampled_height) <= 0)
             return false;
+    const BlockRowFn run = CurrentPath().run;
+    for (int c = 0; c < n; ++c)
+        if (!ReconstructComponent(cinfo, arrays[c], cinfo.comp_info[c], plans[c], grids, gridCount,
+                                  scratch.components[c], scratch.merged, run))
+            return false;
     const Tables& t = TheTables();
     for (int g = 0; g < gridCount; ++g) {
         const SampleGrid& grid = grids[g];
         if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
-        const std::size_t plane = static_cast<std::size_t>(grid.rowCount) * static_cast<std::size_t>(grid.colCount);
-        scratch.resize(plane * static_cast<std::size_t>(n));
+        const std::size_t cols = static_cast<std::size_t>(grid.colCount);
+        // Per component: near, far and bias of each column, as plane offsets.
+        scratch.taps.resize(9 * cols);
+        scratch.line.resize(3 * cols + 32);
+        std::size_t widest = 0;
         for (int c = 0; c < n; ++c) {
-            ComponentSampler sampler(cinfo, arrays[c], cinfo.comp_info[c], plans[c]);
-            if (!sampler.Sample(grid, scratch.data() + plane * static_cast<std::size_t>(c))) return false;
+            const ComponentPlan& plan = plans[c];
+            const SampleScratch::Component& k = scratch.components[c];
+            int* nearCol = scratch.taps.data() + 3 * static_cast<std::size_t>(c) * cols;
+            int* farCol = nearCol + cols;
+            int* bias = farCol + cols;
+            const bool both = plan.fancyH && plan.fancyV;
+            for (std::size_t j = 0; j < cols; ++j) {
+                int near, far;
+                const int p = grid.cols[j];
+                Taps(p, plan.hr, plan.fancyH, plan.width, near, far);
+                nearCol[j] = k.colOffset[static_cast<std::size_t>(near)];
+                farCol[j] = k.colOffset[static_cast<std::size_t>(far)];
+                // Horizontally in both-ways filtering the biases are 8 and 7 (of
+                // 16), otherwise 1 and 2 (of 4); the vertical bias of both-ways
+                // filtering is taken by the horizontal step.
+                bias[j] = plan.fancyH ? (both ? ((p & 1) ? 7 : 8) : ((p & 1) ? 2 : 1)) : 0;
+            }
+            widest = std::max(widest, 8 * k.blocks.size());
         }
-        const std::uint8_t* p0 = scratch.data();
-        const std::uint8_t* p1 = p0 + plane;
-        const std::uint8_t* p2 = p1 + plane;
+        scratch.sums.resize(widest + 32);
         for (int i = 0; i < grid.rowCount; ++i) {
-            std::uint8_t* o = grid.dst + static_cast<std::size_t>(i) * grid.stride;
-            const std::size_t base = static_cast<std::size_t>(i) * static_cast<std::size_t>(grid.colCount);
-            for (int j = 0; j < grid.colCount; ++j, o += 3) {
-                const std::size_t k = base + static_cast<std::size_t>(j);
-                if (n == 1) {
-                    o[0] = o[1] = o[2] = p0[k];
-                } else if (cinfo.jpeg_color_space == JCS_RGB) {
-                    o[0] = p2[k];
-                    o[1] = p1[k];
-                    o[2] = p0[k];
+            const int p = grid.rows[i];
+            for (int c = 0; c < n; ++c) {
+                const ComponentPlan& plan = plans[c];
+                const SampleScratch::Component& k = scratch.components[c];
+                const int* nearCol = scratch.taps.data() + 3 * static_cast<std::size_t>(c) * cols;
+                const int* farCol = nearCol + cols;
+                const int* bias = farCol + cols;
+                int near, far;
+                Taps(p, plan.vr, plan.fancyV, plan.height, near, far);
+                const std::uint8_t* r0 = k.plane.data() + k.rowOffset[static_cast<std::size_t>(near)];
+                const std::uint8_t* r1 = k.plane.data() + k.rowOffset[static_cast<std::size_t>(far)];
+                std::uint8_t* o = scratch.line.data() + static_cast<std::size_t>(c) * cols;
+                if (plan.fancyH && plan.fancyV) {
+                    // The vertical step first, along the whole row.
+                    std::uint16_t* v = scratch.sums.data();
+                    const std::size_t width = 8 * k.blocks.size();
+                    for (std::size_t x = 0; x < width; ++x)
+                        v[x] = static_cast<std::uint16_t>(3 * r0[x] + r1[x]);
+                    for (std::size_t j = 0; j < cols; ++j)
+                        o[j] = static_cast<std::uint8_t>((3 * v[nearCol[j]] + v[farCol[j]] + bias[j]) >> 4);
+                } else if (plan.fancyH) {
+                    for (std::size_t j = 0; j < cols; ++j)
+                        o[j] = static_cast<std::uint8_t>((3 * r0[nearCol[j]] + r0[farCol[j]] + bias[j]) >> 2);
+                } else if (plan.fancyV) {
+                    const int rowBias = (p & 1) ? 2 : 1;
+                    for (std::size_t j = 0; j < cols; ++j)
+                        o[j] = static_cast<std::uint8_t>((3 * r0[nearCol[j]] + r1[nearCol[j]] + rowBias) >> 2);
                 } else {
-                    const int y = p0[k], cb = p1[k], cr = p2[k];
+                    for (std::size_t j = 0; j < cols; ++j) o[j] = r0[nearCol[j]];
+                }
+            }
+            const std::uint8_t* p0 = scratch.line.data();
+            const std::uint8_t* p1 = p0 + cols;
+            const std::uint8_t* p2 = p1 + cols;
+            std::uint8_t* o = grid.dst + static_cast<std::size_t>(i) * grid.stride;
+            if (n == 1) {
+                for (std::size_t j = 0; j < cols; ++j, o += 3) o[0] = o[1] = o[2] = p0[j];
+            } else if (cinfo.jpeg_color_space == JCS_RGB) {
+                for (std::size_t j = 0; j < cols; ++j, o += 3) {
+                    o[0] = p2[j];
+                    o[1] = p1[j];
+                    o[2] = p0[j];
+                }
+            } else {
+                for (std::size_t j = 0; j < cols; ++j, o += 3) {
+                    const int y = p0[j], cb = p1[j], cr = p2[j];
                     o[0] = Clamp(y + t.cbB[cb]);
                     o[1] = Clamp(y + ((t.cbG[cb] + t.crG[cr]) >> 16));
                     o[2] = Clamp(y + t.crR[cr]);
@@ -502,6 +677,23 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
         }
     }
     return true;
+}
+
+std::vector<std::string> SampledReconstructPaths() {
+    std::vector<std::string> names;
+    for (const ReconstructPath& p : Paths()) names.push_back(p.name);
+    return names;
+}
+
+const char* SampledReconstructName() { return CurrentPath().name; }
+
+bool SelectSampledReconstruct(const std::string& name) {
+    for (const ReconstructPath& p : Paths())
+        if (name.empty() || name == p.name) {
+            g_path.store(&p, std::memory_order_release);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace tessara

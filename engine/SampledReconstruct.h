@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct jpeg_decompress_struct;
@@ -30,11 +31,33 @@ struct SampleGrid {
 // 8-bit greyscale, YCbCr or RGB, integral sampling factors.
 bool SampledLayoutSupported(const jpeg_decompress_struct& cinfo);
 
+// Buffers kept from picture to picture.
+struct SampleScratch {
+    struct Component {
+        // By component row, column and block column: where a sample needed
+        // lies in the plane (only the entries of samples needed are valid).
+        std::vector<int> rowOffset, colOffset, blockSlot;
+        std::vector<int> rows, cols, blocks;  // ascending: rows, columns needed; their block columns
+        std::vector<std::uint8_t> plane;      // the rows needed at every column of their blocks
+    } components[3];
+    std::vector<int> merged, taps;
+    std::vector<std::uint16_t> sums;
+    std::vector<std::uint8_t> line;
+};
+
 // Fills the grids from the coefficient arrays of a whole picture. False when
 // a block needed holds values for which the library's vector IDCT may differ
 // from its plain code (far outside what an encoder produces); nothing is then
-// promised of the grids. scratch is reused from call to call.
+// promised of the grids.
 bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const SampleGrid* grids,
-                        int gridCount, std::vector<std::uint8_t>& scratch);
+                        int gridCount, SampleScratch& scratch);
+
+// The instruction-set paths the block reconstruction can run on here, best
+// first ("avx2", "sse2", "plain"); every one gives the same pixels.
+std::vector<std::string> SampledReconstructPaths();
+const char* SampledReconstructName();
+// Switches to the path of that name (the best one for ""); false, and no
+// change, when this machine cannot run it.
+bool SelectSampledReconstruct(const std::string& name);
 
 }  // namespace tessara
