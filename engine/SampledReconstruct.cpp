@@ -82,6 +82,7 @@ struct Tables {
     std::int32_t sse2Pass1[8][4];  // output row r: the weights of coefficient rows 2p and 2p+1
     int crR[256], cbB[256];
     std::int32_t crG[256], cbG[256];
+    std::int32_t fixR, fixB, fixGr, fixGb;  // the factors of those tables, in 16 fraction bits
     Tables() {
         for (int j = 0; j < 8; ++j) {
             long long in[8] = {}, out[8];
@@ -111,6 +112,10 @@ struct Tables {
         constexpr int kScale = 16;
         constexpr long long kHalf = 1LL << (kScale - 1);
         auto fix = [](double v) { return static_cast<long long>(v * (1L << kScale) + 0.5); };
+        fixR = static_cast<std::int32_t>(fix(1.40200));
+        fixB = static_cast<std::int32_t>(fix(1.77200));
+        fixGr = static_cast<std::int32_t>(fix(0.71414));
+        fixGb = static_cast<std::int32_t>(fix(0.34414));
         for (int i = 0; i < 256; ++i) {
             const long long x = i - 128;
             crR[i] = static_cast<int>((fix(1.40200) * x + kHalf) >> kScale);
@@ -155,14 +160,15 @@ struct Quant {
 
 // One row of blocks of a component: at each block column listed, the rows
 // listed of the block (0 to 7, ascending), at all eight columns, written to
-// dst[i] + 8 * slot for the i-th row and the slot-th block listed.
+// dst + i * stride + 8 * slot for the i-th row and the slot-th block listed.
 struct BlockRowJob {
     const JBLOCK* blocks;
     const int* blockCols;
     int blockCount;
     const int* rows;
     int rowCount;
-    std::uint8_t* const* dst;
+    std::uint8_t* dst;  // the first row's, at the first block's
+    std::size_t stride;
     const Quant* quant;
 };
 
@@ -194,7 +200,7 @@ bool BlockRowPlain(const BlockRowJob& job) {
         if (rowsUsed <= 1 && width == 1) {
             std::uint8_t v;
             if (!FlatValue(block, q, v)) return false;
-            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst[i] + 8 * s, v, 8);
+            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst + i * job.stride + 8 * s, v, 8);
             continue;
         }
         std::int32_t in[8][8];
@@ -219,7 +225,7 @@ bool BlockRowPlain(const BlockRowJob& job) {
                 if (w[k] > kMaxPass1 || w[k] < -kMaxPass1) return false;
             }
             // Second pass (rows) at every column of the block.
-            std::uint8_t* out = job.dst[i] + 8 * s;
+            std::uint8_t* out = job.dst + i * job.stride + 8 * s;
             for (int c = 0; c < 8; ++c) {
                 const std::int32_t* mc = t.kmat[c];
                 std::int32_t acc = 1 << (kShift2 - 1);
@@ -269,7 +275,7 @@ bool BlockRowSse2(const BlockRowJob& job) {
         if (rowsUsed <= 1 && width == 1) {
             std::uint8_t v;
             if (!FlatValue(block, q, v)) return false;
-            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst[i] + 8 * s, v, 8);
+            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst + i * job.stride + 8 * s, v, 8);
             continue;
         }
         __m128i d[8];
@@ -323,7 +329,7 @@ bool BlockRowSse2(const BlockRowJob& job) {
             bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(o0, maxV), _mm_cmplt_epi32(o0, minV)));
             bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(o1, maxV), _mm_cmplt_epi32(o1, minV)));
             const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(o0, o1), zero);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(job.dst[i] + 8 * s), bytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(job.dst + i * job.stride + 8 * s), bytes);
         }
     }
     return _mm_movemask_epi8(bad) == 0;
@@ -341,8 +347,14 @@ __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
     const __m256i round2 = _mm256_set1_epi32((1 << (kShift2 - 1)) + ((128 - kMinPass2 - 128) << kShift2));
     const __m256i offset = _mm256_set1_epi32(-kMinPass2 - 128);
     __m256i overLimit = zero, peak1 = zero, peak2 = zero;
-    for (int s = 0; s < job.blockCount; ++s) {
-        const JCOEF* block = job.blocks[job.blockCols[s]];
+    const JBLOCK* const blocks = job.blocks;
+    const int* const blockCols = job.blockCols;
+    const int* const rows = job.rows;
+    const int blockCount = job.blockCount, rowCount = job.rowCount;
+    const std::size_t stride = job.stride;
+    for (int s = 0; s < blockCount; ++s) {
+        const JCOEF* block = blocks[blockCols[s]];
+        std::uint8_t* out = job.dst + 8 * static_cast<std::size_t>(s);
         const __m256i c01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
         const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
         const __m256i c45 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
@@ -352,7 +364,7 @@ __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
         if (_mm256_testz_si256(c01, acMask) && _mm256_testz_si256(rest, rest)) {
             std::uint8_t v;
             if (!FlatValue(block, q, v)) return false;
-            for (int i = 0; i < job.rowCount; ++i) std::memset(job.dst[i] + 8 * s, v, 8);
+            for (int i = 0; i < rowCount; ++i, out += stride) std::memset(out, v, 8);
             continue;
         }
         const __m256i any = _mm256_or_si256(c01, rest);
@@ -381,8 +393,8 @@ __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
             p1lo = _mm256_unpacklo_epi16(d45, d67);
             p1hi = _mm256_unpackhi_epi16(d45, d67);
         }
-        for (int i = 0; i < job.rowCount; ++i) {
-            const int row = job.rows[i];
+        for (int i = 0; i < rowCount; ++i) {
+            const int row = rows[i];
             const __m256i k0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][0]));
             __m256i lo = _mm256_madd_epi16(p0lo, k0), hi = _mm256_madd_epi16(p0hi, k0);
             if (highRows) {
@@ -411,7 +423,8 @@ __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
             peak2 = _mm256_max_epu32(peak2, o);
             o = _mm256_sub_epi32(o, offset);
             const __m128i o16 = _mm_packs_epi32(_mm256_castsi256_si128(o), _mm256_extracti128_si256(o, 1));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(job.dst[i] + 8 * s), _mm_packus_epi16(o16, o16));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(o16, o16));
+            out += stride;
         }
     }
     const __m256i limit1 = _mm256_set1_epi32(kMaxPass1), limit2 = _mm256_set1_epi32(kMaxPass2 - kMinPass2);
@@ -421,20 +434,112 @@ __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
 }
 #endif
 
+// Colour conversion of one row of samples to blue-green-red, with the
+// library's YCbCr tables.
+void YccRowPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* o,
+                 std::size_t count) {
+    const Tables& t = TheTables();
+    for (std::size_t j = 0; j < count; ++j, o += 3) {
+        const int yv = y[j], b = cb[j], r = cr[j];
+        o[0] = Clamp(yv + t.cbB[b]);
+        o[1] = Clamp(yv + ((t.cbG[b] + t.crG[r]) >> 16));
+        o[2] = Clamp(yv + t.crR[r]);
+    }
+}
+
+// 3 * a + b of two rows of samples: the vertical step of both-ways triangle filtering.
+void VerticalSums(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t* out, std::size_t count) {
+#if defined(TESSARA_RECONSTRUCT_X86)
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+        const __m128i blo = _mm_unpacklo_epi8(vb, zero), bhi = _mm_unpackhi_epi8(vb, zero);
+        const __m128i lo = _mm_add_epi16(_mm_add_epi16(alo, _mm_add_epi16(alo, alo)), blo);
+        const __m128i hi = _mm_add_epi16(_mm_add_epi16(ahi, _mm_add_epi16(ahi, ahi)), bhi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), hi);
+    }
+    for (; x < count; ++x) out[x] = static_cast<std::uint16_t>(3 * a[x] + b[x]);
+#else
+    for (std::size_t x = 0; x < count; ++x) out[x] = static_cast<std::uint16_t>(3 * a[x] + b[x]);
+#endif
+}
+
+#if defined(TESSARA_RECONSTRUCT_X86)
+// Sixteen 32-bit lanes to sixteen bytes, saturated.
+__attribute__((target("avx2"))) inline __m128i PackBytes(__m256i lo, __m256i hi) {
+    const __m128i a = _mm_packs_epi32(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1));
+    const __m128i b = _mm_packs_epi32(_mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1));
+    return _mm_packus_epi16(a, b);
+}
+
+// The tables' values computed in 32-bit lanes, sixteen pixels at a time.
+__attribute__((target("avx2"))) void YccRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                                                std::uint8_t* o, std::size_t count) {
+    const Tables& t = TheTables();
+    const __m256i c128 = _mm256_set1_epi32(128), half = _mm256_set1_epi32(1 << 15);
+    const __m256i kB = _mm256_set1_epi32(t.fixB), kR = _mm256_set1_epi32(t.fixR);
+    const __m256i kGb = _mm256_set1_epi32(-t.fixGb), kGr = _mm256_set1_epi32(-t.fixGr);
+    // Blue, green and red of sixteen pixels into three runs of sixteen bytes each.
+    const __m128i take[3][3] = {
+        {_mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5),
+         _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1),
+         _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1)},
+        {_mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1),
+         _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10),
+         _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1)},
+        {_mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1),
+         _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1),
+         _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15)},
+    };
+    std::size_t j = 0;
+    for (; j + 16 <= count; j += 16, o += 48) {
+        __m256i ch[3][2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i yv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + j + 8 * h)));
+            const __m256i b = _mm256_sub_epi32(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + j + 8 * h))), c128);
+            const __m256i r = _mm256_sub_epi32(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + j + 8 * h))), c128);
+            ch[0][h] = _mm256_add_epi32(yv, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, kB), half), 16));
+            ch[1][h] = _mm256_add_epi32(
+                yv, _mm256_srai_epi32(
+                        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, kGb), _mm256_mullo_epi32(r, kGr)), half),
+                        16));
+            ch[2][h] = _mm256_add_epi32(yv, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, kR), half), 16));
+        }
+        const __m128i bgr[3] = {PackBytes(ch[0][0], ch[0][1]), PackBytes(ch[1][0], ch[1][1]),
+                                 PackBytes(ch[2][0], ch[2][1])};
+        for (int part = 0; part < 3; ++part) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bgr[0], take[part][0]),
+                                                        _mm_shuffle_epi8(bgr[1], take[part][1])),
+                                           _mm_shuffle_epi8(bgr[2], take[part][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * part), v);
+        }
+    }
+    YccRowPlain(y + j, cb + j, cr + j, o, count - j);
+}
+#endif
+
 using BlockRowFn = bool (*)(const BlockRowJob&);
+using YccRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
 
 struct ReconstructPath {
     const char* name;
     BlockRowFn run;
+    YccRowFn ycc;
 };
 
 std::vector<ReconstructPath> AvailableReconstructPaths() {
     std::vector<ReconstructPath> paths;
 #if defined(TESSARA_RECONSTRUCT_X86)
-    if (__builtin_cpu_supports("avx2")) paths.push_back({"avx2", BlockRowAvx2});
-    paths.push_back({"sse2", BlockRowSse2});
+    if (__builtin_cpu_supports("avx2")) paths.push_back({"avx2", BlockRowAvx2, YccRowAvx2});
+    paths.push_back({"sse2", BlockRowSse2, YccRowPlain});
 #endif
-    paths.push_back({"plain", BlockRowPlain});
+    paths.push_back({"plain", BlockRowPlain, YccRowPlain});
     return paths;
 }
 
@@ -548,20 +653,17 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
     k.plane.resize(k.rows.size() * stride + 64);
     const Quant quant(*comp.quant_table);
     int inBlock[8];
-    std::uint8_t* dst[8];
     BlockRowJob job;
     job.blockCols = k.blocks.data();
     job.blockCount = static_cast<int>(k.blocks.size());
     job.rows = inBlock;
-    job.dst = dst;
+    job.stride = stride;
     job.quant = &quant;
     for (std::size_t r = 0; r < k.rows.size();) {
         const int blockRow = k.rows[r] >> 3;
+        job.dst = k.plane.data() + r * stride;
         int n = 0;
-        for (; r < k.rows.size() && (k.rows[r] >> 3) == blockRow; ++r, ++n) {
-            inBlock[n] = k.rows[r] & 7;
-            dst[n] = k.plane.data() + r * stride;
-        }
+        for (; r < k.rows.size() && (k.rows[r] >> 3) == blockRow; ++r, ++n) inBlock[n] = k.rows[r] & 7;
         JBLOCKARRAY rows = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), array,
                                                            static_cast<JDIMENSION>(blockRow), 1, FALSE);
         job.blocks = rows[0];
@@ -587,12 +689,12 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
         if (!cinfo.comp_info[c].quant_table || static_cast<int>(cinfo.comp_info[c].downsampled_width) <= 0 ||
             static_cast<int>(cinfo.comp_info[c].downsampled_height) <= 0)
             return false;
-    const BlockRowFn run = CurrentPath().run;
+    const ReconstructPath& path = CurrentPath();
+    const BlockRowFn run = path.run;
     for (int c = 0; c < n; ++c)
         if (!ReconstructComponent(cinfo, arrays[c], cinfo.comp_info[c], plans[c], grids, gridCount,
                                   scratch.components[c], scratch.merged, run))
             return false;
-    const Tables& t = TheTables();
     for (int g = 0; g < gridCount; ++g) {
         const SampleGrid& grid = grids[g];
         if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
@@ -638,9 +740,7 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
                 if (plan.fancyH && plan.fancyV) {
                     // The vertical step first, along the whole row.
                     std::uint16_t* v = scratch.sums.data();
-                    const std::size_t width = 8 * k.blocks.size();
-                    for (std::size_t x = 0; x < width; ++x)
-                        v[x] = static_cast<std::uint16_t>(3 * r0[x] + r1[x]);
+                    VerticalSums(r0, r1, v, 8 * k.blocks.size());
                     for (std::size_t j = 0; j < cols; ++j)
                         o[j] = static_cast<std::uint8_t>((3 * v[nearCol[j]] + v[farCol[j]] + bias[j]) >> 4);
                 } else if (plan.fancyH) {
@@ -667,12 +767,7 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
                     o[2] = p0[j];
                 }
             } else {
-                for (std::size_t j = 0; j < cols; ++j, o += 3) {
-                    const int y = p0[j], cb = p1[j], cr = p2[j];
-                    o[0] = Clamp(y + t.cbB[cb]);
-                    o[1] = Clamp(y + ((t.cbG[cb] + t.crG[cr]) >> 16));
-                    o[2] = Clamp(y + t.crR[cr]);
-                }
+                path.ycc(p0, p1, p2, o, cols);
             }
         }
     }
