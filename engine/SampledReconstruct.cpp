@@ -335,17 +335,30 @@ bool BlockRowSse2(const BlockRowJob& job) {
     return _mm_movemask_epi8(bad) == 0;
 }
 
-// The same with 256-bit registers: two coefficient rows to a register, and
-// the bounds kept as running maxima checked once for the row of blocks.
+// The same with 256-bit registers, two coefficient rows to a register, and
+// without branches on the coefficients (which an encoder's output would
+// mispredict): every block takes every step, zeros included, and the bounds
+// are kept as running maxima checked once for the row of blocks.
 __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
     const Tables& t = TheTables();
     const Quant& q = *job.quant;
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i acMask = _mm256_set_epi16(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0);
     const __m256i round1 = _mm256_set1_epi32(1 << (kShift1 - 1));
     // Outputs come out 384 above their value, so that the bound is one unsigned maximum.
-    const __m256i round2 = _mm256_set1_epi32((1 << (kShift2 - 1)) + ((128 - kMinPass2 - 128) << kShift2));
+    const __m256i round2 = _mm256_set1_epi32((1 << (kShift2 - 1)) + (-kMinPass2 << kShift2));
     const __m256i offset = _mm256_set1_epi32(-kMinPass2 - 128);
+    const __m256i f01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor));
+    const __m256i f23 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 16));
+    const __m256i f45 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 32));
+    const __m256i f67 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 48));
+    const __m256i l01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit));
+    const __m256i l23 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 16));
+    const __m256i l45 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 32));
+    const __m256i l67 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 48));
+    const __m256i k2[4] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[0])),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[1])),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[2])),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[3]))};
     __m256i overLimit = zero, peak1 = zero, peak2 = zero;
     const JBLOCK* const blocks = job.blocks;
     const int* const blockCols = job.blockCols;
@@ -359,72 +372,37 @@ __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
         const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
         const __m256i c45 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
         const __m256i c67 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 48));
-        const __m256i high = _mm256_or_si256(c45, c67);
-        const __m256i rest = _mm256_or_si256(c23, high);
-        if (_mm256_testz_si256(c01, acMask) && _mm256_testz_si256(rest, rest)) {
-            std::uint8_t v;
-            if (!FlatValue(block, q, v)) return false;
-            for (int i = 0; i < rowCount; ++i, out += stride) std::memset(out, v, 8);
-            continue;
-        }
-        const __m256i any = _mm256_or_si256(c01, rest);
-        const __m128i anyColumn = _mm_or_si128(_mm256_castsi256_si128(any), _mm256_extracti128_si256(any, 1));
-        const unsigned columns =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(anyColumn, _mm_setzero_si128()))) & 0xFFFF;
-        const int widthPairs = (31 - __builtin_clz(columns | 1)) / 4 + 1;
-        const bool highRows = !_mm256_testz_si256(high, high);
         // |coefficient| within its limit: the dequantised value fits in 14 bits and 16-bit products are exact.
-        const __m256i d01 = _mm256_mullo_epi16(c01, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor)));
-        const __m256i d23 = _mm256_mullo_epi16(c23, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 16)));
-        overLimit = _mm256_or_si256(
-            overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c01), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit))));
-        overLimit = _mm256_or_si256(overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c23),
-                                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 16))));
-        // Rows 0 and 2 (low half) and 1 and 3 (high half) interleaved: columns 0-3, then 4-7.
+        overLimit = _mm256_or_si256(overLimit, _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c01), l01),
+                                                               _mm256_subs_epu16(_mm256_abs_epi16(c23), l23)));
+        overLimit = _mm256_or_si256(overLimit, _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c45), l45),
+                                                               _mm256_subs_epu16(_mm256_abs_epi16(c67), l67)));
+        const __m256i d01 = _mm256_mullo_epi16(c01, f01), d23 = _mm256_mullo_epi16(c23, f23);
+        const __m256i d45 = _mm256_mullo_epi16(c45, f45), d67 = _mm256_mullo_epi16(c67, f67);
+        // Rows 0 and 2 (low half) and 1 and 3 (high half) interleaved: columns 0-3, then 4-7; the same for 4-7.
         const __m256i p0lo = _mm256_unpacklo_epi16(d01, d23), p0hi = _mm256_unpackhi_epi16(d01, d23);
-        __m256i p1lo = zero, p1hi = zero;
-        if (highRows) {
-            const __m256i d45 = _mm256_mullo_epi16(c45, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 32)));
-            const __m256i d67 = _mm256_mullo_epi16(c67, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 48)));
-            overLimit = _mm256_or_si256(overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c45),
-                                                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 32))));
-            overLimit = _mm256_or_si256(overLimit, _mm256_subs_epu16(_mm256_abs_epi16(c67),
-                                                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 48))));
-            p1lo = _mm256_unpacklo_epi16(d45, d67);
-            p1hi = _mm256_unpackhi_epi16(d45, d67);
-        }
-        for (int i = 0; i < rowCount; ++i) {
+        const __m256i p1lo = _mm256_unpacklo_epi16(d45, d67), p1hi = _mm256_unpackhi_epi16(d45, d67);
+        for (int i = 0; i < rowCount; ++i, out += stride) {
             const int row = rows[i];
             const __m256i k0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][0]));
-            __m256i lo = _mm256_madd_epi16(p0lo, k0), hi = _mm256_madd_epi16(p0hi, k0);
-            if (highRows) {
-                const __m256i k1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][1]));
-                lo = _mm256_add_epi32(lo, _mm256_madd_epi16(p1lo, k1));
-                hi = _mm256_add_epi32(hi, _mm256_madd_epi16(p1hi, k1));
-            }
+            const __m256i k1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][1]));
+            const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(p0lo, k0), _mm256_madd_epi16(p1lo, k1));
+            const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(p0hi, k0), _mm256_madd_epi16(p1hi, k1));
             // Each half holds part of the sums of columns 0-3 (lo) and 4-7 (hi).
             __m256i w = _mm256_add_epi32(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31));
             w = _mm256_srai_epi32(_mm256_add_epi32(w, round1), kShift1);
             peak1 = _mm256_max_epu32(peak1, _mm256_abs_epi32(w));
             const __m128i w16 = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
             const __m256i wb = _mm256_broadcastsi128_si256(w16);
-            __m256i o = _mm256_add_epi32(round2, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x00),
-                                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[0]))));
-            if (widthPairs > 1)
-                o = _mm256_add_epi32(o, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x55),
-                                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[1]))));
-            if (widthPairs > 2)
-                o = _mm256_add_epi32(o, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xAA),
-                                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[2]))));
-            if (widthPairs > 3)
-                o = _mm256_add_epi32(o, _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xFF),
-                                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[3]))));
-            o = _mm256_srai_epi32(o, kShift2);
+            const __m256i o01 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x00), k2[0]),
+                                                 _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x55), k2[1]));
+            const __m256i o23 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xAA), k2[2]),
+                                                 _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xFF), k2[3]));
+            __m256i o = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(o01, o23), round2), kShift2);
             peak2 = _mm256_max_epu32(peak2, o);
             o = _mm256_sub_epi32(o, offset);
             const __m128i o16 = _mm_packs_epi32(_mm256_castsi256_si128(o), _mm256_extracti128_si256(o, 1));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(o16, o16));
-            out += stride;
         }
     }
     const __m256i limit1 = _mm256_set1_epi32(kMaxPass1), limit2 = _mm256_set1_epi32(kMaxPass2 - kMinPass2);
