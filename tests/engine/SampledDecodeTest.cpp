@@ -109,32 +109,42 @@ void ExpectSameAsRows(const std::string& path, const std::string& what, Rebuilt 
         DrawThumbnail(full, expectedCell);
     }
     for (const bool thumbnail : {false, true}) {
-        SampledJpegDecoder sampled, rows;
-        sampled.SetRoute(SampledJpegDecoder::Route::Coefficients);
+        SampledJpegDecoder rows;
         rows.SetRoute(SampledJpegDecoder::Route::Rows);
-        PixelImage work, rowWork;
-        work.Allocate(64, 64, 0);
+        PixelImage rowWork;
         rowWork.Allocate(64, 64, 0);
-        const int a = sampled.Decode(path, work, thumbnail);
         const int b = rows.Decode(path, rowWork, thumbnail);
-        ASSERT_EQ(a, b) << what;
         ASSERT_EQ(b, whole) << what;
-        if (b != 1) continue;
-        EXPECT_EQ(std::memcmp(rowWork.data, expectedWork.data, 64 * 64 * 3), 0) << what << " (rows, working image)";
-        if (thumbnail) {
-            EXPECT_EQ(std::memcmp(rows.Cell().data, expectedCell.data, kThumbSize * kThumbSize * 3), 0)
-                << what << " (rows, thumbnail cell)";
+        if (b == 1) {
+            EXPECT_EQ(std::memcmp(rowWork.data, expectedWork.data, 64 * 64 * 3), 0) << what << " (rows, working image)";
+            if (thumbnail) {
+                EXPECT_EQ(std::memcmp(rows.Cell().data, expectedCell.data, kThumbSize * kThumbSize * 3), 0)
+                    << what << " (rows, thumbnail cell)";
+            }
         }
-        if (rebuilt != Rebuilt::Either) {
-            EXPECT_EQ(sampled.LastFromCoefficients(), rebuilt == Rebuilt::Yes) << what;
+        // The rebuild on every instruction-set path this machine has.
+        for (const std::string& kernel : SampledReconstructPaths()) {
+            ASSERT_TRUE(SelectSampledReconstruct(kernel));
+            const std::string on = what + " (" + kernel + ")";
+            SampledJpegDecoder sampled;
+            sampled.SetRoute(SampledJpegDecoder::Route::Coefficients);
+            PixelImage work;
+            work.Allocate(64, 64, 0);
+            const int a = sampled.Decode(path, work, thumbnail);
+            ASSERT_EQ(a, b) << on;
+            if (b != 1) continue;
+            if (rebuilt != Rebuilt::Either) {
+                EXPECT_EQ(sampled.LastFromCoefficients(), rebuilt == Rebuilt::Yes) << on;
+            }
+            EXPECT_EQ(std::memcmp(work.data, rowWork.data, 64 * 64 * 3), 0) << on << " (working image)";
+            if (thumbnail) {
+                EXPECT_EQ(std::memcmp(sampled.Cell().data, rows.Cell().data, kThumbSize * kThumbSize * 3), 0)
+                    << on << " (thumbnail cell)";
+                EXPECT_EQ(sampled.ThumbXoff(), rows.ThumbXoff()) << on;
+                EXPECT_EQ(sampled.ThumbYoff(), rows.ThumbYoff()) << on;
+            }
         }
-        EXPECT_EQ(std::memcmp(work.data, rowWork.data, 64 * 64 * 3), 0) << what << " (working image)";
-        if (thumbnail) {
-            EXPECT_EQ(std::memcmp(sampled.Cell().data, rows.Cell().data, kThumbSize * kThumbSize * 3), 0)
-                << what << " (thumbnail cell)";
-            EXPECT_EQ(sampled.ThumbXoff(), rows.ThumbXoff()) << what;
-            EXPECT_EQ(sampled.ThumbYoff(), rows.ThumbYoff()) << what;
-        }
+        ASSERT_TRUE(SelectSampledReconstruct(""));
     }
 }
 
@@ -283,9 +293,11 @@ TEST(SampledDecode, CancelledDecodesFailAndTheCoefficientsAreBudgeted) {
     EXPECT_EQ(decoder.Decode(path, work, true, limits), 1);
     EXPECT_TRUE(decoder.LastFromCoefficients()) << "a progressive picture is rebuilt from its coefficients";
     EXPECT_GE(budget.Peak(), std::uint64_t{3} * 250 * 250 * 128);
-    WriteTestJpeg(path, 200, 100, kLayouts[2], Options{}, 4);
+    WriteTestJpeg(path, 240, 120, kLayouts[2], Options{}, 4);
     EXPECT_EQ(decoder.Decode(path, work, true, limits), 1);
-    EXPECT_FALSE(decoder.LastFromCoefficients()) << "a single scan is decoded row by row";
+    EXPECT_FALSE(decoder.LastFromCoefficients()) << "a single scan of a few times the pixels kept is decoded row by row";
+    EXPECT_EQ(decoder.Decode(path, work, false, limits), 1);
+    EXPECT_TRUE(decoder.LastFromCoefficients()) << "a single scan of many times the pixels kept is rebuilt";
 }
 
 }  // namespace
