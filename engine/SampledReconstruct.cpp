@@ -2,6 +2,7 @@
 #include "engine/SampledReconstruct.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,18 @@ constexpr int kMinPass2 = -512, kMaxPass2 = 511;
 constexpr int kShift1 = kConstBits - kPass1Bits;
 constexpr int kShift2 = kConstBits + kPass1Bits + 3;
 
+// kMaxDequantised / q for the factors below 256; a factor of 0 lets every
+// coefficient through but -32768.
+const std::uint16_t* TheLimits() {
+    static const auto limits = [] {
+        std::array<std::uint16_t, 256> l{};
+        l[0] = 32767;
+        for (int q = 1; q < 256; ++q) l[static_cast<std::size_t>(q)] = static_cast<std::uint16_t>(kMaxDequantised / q);
+        return l;
+    }();
+    return limits.data();
+}
+
 // The dequantisation of one component: its factors, and for each the largest
 // coefficient whose product stays within kMaxDequantised.
 struct Quant {
@@ -153,7 +166,7 @@ struct Quant {
             // As the library's multiplier table holds them: 16 bits, signed.
             factor[k] = static_cast<std::int16_t>(table.quantval[k]);
             const int q = factor[k] < 0 ? -factor[k] : factor[k];
-            limit[k] = static_cast<std::uint16_t>(q > 0 ? kMaxDequantised / q : 32767);
+            limit[k] = q < 256 ? TheLimits()[q] : static_cast<std::uint16_t>(kMaxDequantised / q);
         }
     }
 };
