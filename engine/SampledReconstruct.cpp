@@ -183,6 +183,7 @@ struct BlockRowJob {
     std::uint8_t* dst;  // the first row's, at the first block's
     std::size_t stride;
     const Quant* quant;
+    int* order;  // room for three times blockCount slots
 };
 
 // A block of its DC value alone is flat: the first pass gives four times the
@@ -348,80 +349,127 @@ bool BlockRowSse2(const BlockRowJob& job) {
     return _mm_movemask_epi8(bad) == 0;
 }
 
-// The same with 256-bit registers, two coefficient rows to a register, and
-// without branches on the coefficients (which an encoder's output would
-// mispredict): every block takes every step, zeros included, and the bounds
-// are kept as running maxima checked once for the row of blocks.
-__attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
+// The same with 256-bit registers, two coefficient rows to a register. The
+// blocks are sorted first, without branches, into flat ones, those whose
+// values all lie in rows and columns 0 to 3, and the others; each kind is
+// then rebuilt in a loop of its own, so that no branch depends on the
+// coefficients of a block (an encoder's output would mispredict them). The
+// bounds are kept as running maxima checked once for the row of blocks.
+struct Avx2Bounds {
+    __m256i overLimit, peak1, peak2;
+};
+
+__attribute__((target("avx2"))) inline __m256i Load32(const void* p) {
+    return _mm256_load_si256(static_cast<const __m256i*>(p));
+}
+
+template <bool kLow>
+__attribute__((target("avx2"))) inline void BlockAvx2(const JCOEF* block, const Quant& q, const int* rows,
+                                                      int rowCount, std::uint8_t* out, std::size_t stride,
+                                                      Avx2Bounds& bounds) {
     const Tables& t = TheTables();
-    const Quant& q = *job.quant;
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i round1 = _mm256_set1_epi32(1 << (kShift1 - 1));
     // Outputs come out 384 above their value, so that the bound is one unsigned maximum.
     const __m256i round2 = _mm256_set1_epi32((1 << (kShift2 - 1)) + (-kMinPass2 << kShift2));
     const __m256i offset = _mm256_set1_epi32(-kMinPass2 - 128);
-    const __m256i f01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor));
-    const __m256i f23 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 16));
-    const __m256i f45 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 32));
-    const __m256i f67 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 48));
-    const __m256i l01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit));
-    const __m256i l23 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 16));
-    const __m256i l45 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 32));
-    const __m256i l67 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 48));
-    const __m256i k2[4] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[0])),
-                           _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[1])),
-                           _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[2])),
-                           _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass2[3]))};
-    __m256i overLimit = zero, peak1 = zero, peak2 = zero;
-    const JBLOCK* const blocks = job.blocks;
-    const int* const blockCols = job.blockCols;
-    const int* const rows = job.rows;
-    const int blockCount = job.blockCount, rowCount = job.rowCount;
-    const std::size_t stride = job.stride;
-    for (int s = 0; s < blockCount; ++s) {
-        const JCOEF* block = blocks[blockCols[s]];
-        std::uint8_t* out = job.dst + 8 * static_cast<std::size_t>(s);
-        const __m256i c01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-        const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
+    const __m256i c01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
+    // |coefficient| within its limit: the dequantised value fits in 14 bits and 16-bit products are exact.
+    __m256i over = _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c01), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit))),
+                                   _mm256_subs_epu16(_mm256_abs_epi16(c23), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 16))));
+    const __m256i d01 = _mm256_mullo_epi16(c01, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor)));
+    const __m256i d23 = _mm256_mullo_epi16(c23, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 16)));
+    // Rows 0 and 2 (low half) and 1 and 3 (high half) interleaved: columns 0-3, then 4-7; the same for 4-7.
+    const __m256i p0lo = _mm256_unpacklo_epi16(d01, d23), p0hi = _mm256_unpackhi_epi16(d01, d23);
+    __m256i p1lo = _mm256_setzero_si256(), p1hi = _mm256_setzero_si256();
+    if (!kLow) {
         const __m256i c45 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
         const __m256i c67 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 48));
-        // |coefficient| within its limit: the dequantised value fits in 14 bits and 16-bit products are exact.
-        overLimit = _mm256_or_si256(overLimit, _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c01), l01),
-                                                               _mm256_subs_epu16(_mm256_abs_epi16(c23), l23)));
-        overLimit = _mm256_or_si256(overLimit, _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c45), l45),
-                                                               _mm256_subs_epu16(_mm256_abs_epi16(c67), l67)));
-        const __m256i d01 = _mm256_mullo_epi16(c01, f01), d23 = _mm256_mullo_epi16(c23, f23);
-        const __m256i d45 = _mm256_mullo_epi16(c45, f45), d67 = _mm256_mullo_epi16(c67, f67);
-        // Rows 0 and 2 (low half) and 1 and 3 (high half) interleaved: columns 0-3, then 4-7; the same for 4-7.
-        const __m256i p0lo = _mm256_unpacklo_epi16(d01, d23), p0hi = _mm256_unpackhi_epi16(d01, d23);
-        const __m256i p1lo = _mm256_unpacklo_epi16(d45, d67), p1hi = _mm256_unpackhi_epi16(d45, d67);
-        for (int i = 0; i < rowCount; ++i, out += stride) {
-            const int row = rows[i];
-            const __m256i k0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][0]));
-            const __m256i k1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.avxPass1[row][1]));
+        over = _mm256_or_si256(over, _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c45), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 32))),
+                                                     _mm256_subs_epu16(_mm256_abs_epi16(c67), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 48)))));
+        const __m256i d45 = _mm256_mullo_epi16(c45, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 32)));
+        const __m256i d67 = _mm256_mullo_epi16(c67, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 48)));
+        p1lo = _mm256_unpacklo_epi16(d45, d67);
+        p1hi = _mm256_unpackhi_epi16(d45, d67);
+    }
+    bounds.overLimit = _mm256_or_si256(bounds.overLimit, over);
+    for (int i = 0; i < rowCount; ++i, out += stride) {
+        const int row = rows[i];
+        const __m256i k0 = Load32(t.avxPass1[row][0]);
+        __m256i w;
+        if (kLow) {
+            // Columns 4-7 hold nothing: the halves of the sums of columns 0-3 are added.
+            const __m256i lo = _mm256_madd_epi16(p0lo, k0);
+            w = _mm256_add_epi32(lo, _mm256_permute2x128_si256(lo, lo, 0x81));
+        } else {
+            const __m256i k1 = Load32(t.avxPass1[row][1]);
             const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(p0lo, k0), _mm256_madd_epi16(p1lo, k1));
             const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(p0hi, k0), _mm256_madd_epi16(p1hi, k1));
             // Each half holds part of the sums of columns 0-3 (lo) and 4-7 (hi).
-            __m256i w = _mm256_add_epi32(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31));
-            w = _mm256_srai_epi32(_mm256_add_epi32(w, round1), kShift1);
-            peak1 = _mm256_max_epu32(peak1, _mm256_abs_epi32(w));
-            const __m128i w16 = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-            const __m256i wb = _mm256_broadcastsi128_si256(w16);
-            const __m256i o01 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x00), k2[0]),
-                                                 _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x55), k2[1]));
-            const __m256i o23 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xAA), k2[2]),
-                                                 _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xFF), k2[3]));
-            __m256i o = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(o01, o23), round2), kShift2);
-            peak2 = _mm256_max_epu32(peak2, o);
-            o = _mm256_sub_epi32(o, offset);
-            const __m128i o16 = _mm_packs_epi32(_mm256_castsi256_si128(o), _mm256_extracti128_si256(o, 1));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(o16, o16));
+            w = _mm256_add_epi32(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31));
         }
+        w = _mm256_srai_epi32(_mm256_add_epi32(w, round1), kShift1);
+        bounds.peak1 = _mm256_max_epu32(bounds.peak1, _mm256_abs_epi32(w));
+        const __m128i w16 = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        const __m256i wb = _mm256_broadcastsi128_si256(w16);
+        __m256i o = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x00), Load32(t.avxPass2[0])),
+                                     _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x55), Load32(t.avxPass2[1])));
+        if (!kLow)
+            o = _mm256_add_epi32(o, _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xAA), Load32(t.avxPass2[2])),
+                                                     _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xFF), Load32(t.avxPass2[3]))));
+        o = _mm256_srai_epi32(_mm256_add_epi32(o, round2), kShift2);
+        bounds.peak2 = _mm256_max_epu32(bounds.peak2, o);
+        o = _mm256_sub_epi32(o, offset);
+        const __m128i o16 = _mm_packs_epi32(_mm256_castsi256_si128(o), _mm256_extracti128_si256(o, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(o16, o16));
     }
+}
+
+__attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
+    const JBLOCK* const blocks = job.blocks;
+    const int* const blockCols = job.blockCols;
+    const int blockCount = job.blockCount, rowCount = job.rowCount;
+    const std::size_t stride = job.stride;
+    int* const flat = job.order;
+    int* const low = flat + blockCount;
+    int* const full = low + blockCount;
+    int flats = 0, lows = 0, fulls = 0;
+    const __m256i acMask = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i highColumns = _mm256_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
+    for (int s = 0; s < blockCount; ++s) {
+        const JCOEF* block = blocks[blockCols[s]];
+        const __m256i c01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+        const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
+        const __m256i high = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 48)));
+        const int isFlat = _mm256_testz_si256(c01, acMask) & _mm256_testz_si256(_mm256_or_si256(c23, high), _mm256_or_si256(c23, high));
+        const int isLow = (1 - isFlat) & _mm256_testz_si256(high, high) &
+                          _mm256_testz_si256(_mm256_or_si256(c01, c23), highColumns);
+        flat[flats] = s;
+        low[lows] = s;
+        full[fulls] = s;
+        flats += isFlat;
+        lows += isLow;
+        fulls += 1 - isFlat - isLow;
+    }
+    for (int k = 0; k < flats; ++k) {
+        const int s = flat[k];
+        std::uint8_t v;
+        if (!FlatValue(blocks[blockCols[s]], *job.quant, v)) return false;
+        std::uint8_t* out = job.dst + 8 * static_cast<std::size_t>(s);
+        for (int i = 0; i < rowCount; ++i, out += stride) std::memset(out, v, 8);
+    }
+    Avx2Bounds bounds{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (int k = 0; k < lows; ++k)
+        BlockAvx2<true>(blocks[blockCols[low[k]]], *job.quant, job.rows, rowCount,
+                        job.dst + 8 * static_cast<std::size_t>(low[k]), stride, bounds);
+    for (int k = 0; k < fulls; ++k)
+        BlockAvx2<false>(blocks[blockCols[full[k]]], *job.quant, job.rows, rowCount,
+                         job.dst + 8 * static_cast<std::size_t>(full[k]), stride, bounds);
     const __m256i limit1 = _mm256_set1_epi32(kMaxPass1), limit2 = _mm256_set1_epi32(kMaxPass2 - kMinPass2);
-    const __m256i within = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(peak1, limit1), limit1),
-                                            _mm256_cmpeq_epi32(_mm256_max_epu32(peak2, limit2), limit2));
-    return _mm256_testz_si256(overLimit, overLimit) && _mm256_movemask_epi8(within) == -1;
+    const __m256i within = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(bounds.peak1, limit1), limit1),
+                                            _mm256_cmpeq_epi32(_mm256_max_epu32(bounds.peak2, limit2), limit2));
+    return _mm256_testz_si256(bounds.overLimit, bounds.overLimit) && _mm256_movemask_epi8(within) == -1;
 }
 #endif
 
@@ -644,7 +692,9 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
     k.plane.resize(k.rows.size() * stride + 64);
     const Quant quant(*comp.quant_table);
     int inBlock[8];
+    if (k.order.size() < 3 * k.blocks.size()) k.order.resize(3 * k.blocks.size());
     BlockRowJob job;
+    job.order = k.order.data();
     job.blockCols = k.blocks.data();
     job.blockCount = static_cast<int>(k.blocks.size());
     job.rows = inBlock;

@@ -39,6 +39,7 @@ struct SampleScratch {
         std::vector<int> rowOffset, colOffset, blockSlot;
         std::vector<int> rows, cols, blocks;  // ascending: rows, columns needed; their block columns
         std::vector<std::uint8_t> plane;      // the rows needed at every column of their blocks
+        std::vector<int> order;               // the blocks of a row, by kind
     } components[3];
     std::vector<int> merged, taps;
     std::vector<std::uint16_t> sums;
