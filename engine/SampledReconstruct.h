@@ -3,7 +3,8 @@
 // what libjpeg-turbo's accurate defaults give for the whole picture: the
 // integer IDCT with its range limiting, fancy (triangle) upsampling with its
 // edge rules, and the YCbCr tables of its colour conversion, to blue-green-red.
-// Only the samples those pixels read are reconstructed.
+// Only the rows of samples those pixels read are reconstructed, at every
+// column of the blocks that hold a column read.
 #pragma once
 
 #include <cstddef>
