@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -589,9 +590,20 @@ const std::vector<ReconstructPath>& Paths() {
 
 std::atomic<const ReconstructPath*> g_path{nullptr};
 
+// The best path, or the one TESSARA_SAMPLE_KERNEL names when this machine has it.
+const ReconstructPath& DefaultPath() {
+    static const ReconstructPath* const chosen = [] {
+        if (const char* wanted = std::getenv("TESSARA_SAMPLE_KERNEL"))
+            for (const ReconstructPath& p : Paths())
+                if (std::strcmp(wanted, p.name) == 0) return &p;
+        return &Paths().front();
+    }();
+    return *chosen;
+}
+
 const ReconstructPath& CurrentPath() {
     const ReconstructPath* p = g_path.load(std::memory_order_acquire);
-    return p ? *p : Paths().front();
+    return p ? *p : DefaultPath();
 }
 
 struct ComponentPlan {
@@ -825,7 +837,7 @@ const char* SampledReconstructName() { return CurrentPath().name; }
 
 bool SelectSampledReconstruct(const std::string& name) {
     for (const ReconstructPath& p : Paths())
-        if (name.empty() || name == p.name) {
+        if (name.empty() ? &p == &DefaultPath() : name == p.name) {
             g_path.store(&p, std::memory_order_release);
             return true;
         }

@@ -55,10 +55,12 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
                         int gridCount, SampleScratch& scratch);
 
 // The instruction-set paths the block reconstruction can run on here, best
-// first ("avx2", "sse2", "plain"); every one gives the same pixels.
+// first ("avx2", "sse2", "plain"); every one gives the same pixels. The best
+// one runs by default, or the one the environment variable
+// TESSARA_SAMPLE_KERNEL names when this machine has it.
 std::vector<std::string> SampledReconstructPaths();
 const char* SampledReconstructName();
-// Switches to the path of that name (the best one for ""); false, and no
+// Switches to the path of that name (the default one for ""); false, and no
 // change, when this machine cannot run it.
 bool SelectSampledReconstruct(const std::string& name);
 
