@@ -376,8 +376,8 @@ __attribute__((target("avx2"))) inline void BlockAvx2(const JCOEF* block, const 
     const __m256i c01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
     const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
     // |coefficient| within its limit: the dequantised value fits in 14 bits and 16-bit products are exact.
-    __m256i over = _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c01), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit))),
-                                   _mm256_subs_epu16(_mm256_abs_epi16(c23), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 16))));
+    __m256i over = _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c01), Load32(q.limit)),
+                                   _mm256_subs_epu16(_mm256_abs_epi16(c23), Load32(q.limit + 16)));
     const __m256i d01 = _mm256_mullo_epi16(c01, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor)));
     const __m256i d23 = _mm256_mullo_epi16(c23, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 16)));
     // Rows 0 and 2 (low half) and 1 and 3 (high half) interleaved: columns 0-3, then 4-7; the same for 4-7.
@@ -386,8 +386,8 @@ __attribute__((target("avx2"))) inline void BlockAvx2(const JCOEF* block, const 
     if (!kLow) {
         const __m256i c45 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
         const __m256i c67 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 48));
-        over = _mm256_or_si256(over, _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c45), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 32))),
-                                                     _mm256_subs_epu16(_mm256_abs_epi16(c67), _mm256_load_si256(reinterpret_cast<const __m256i*>(q.limit + 48)))));
+        over = _mm256_or_si256(over, _mm256_or_si256(_mm256_subs_epu16(_mm256_abs_epi16(c45), Load32(q.limit + 32)),
+                                                     _mm256_subs_epu16(_mm256_abs_epi16(c67), Load32(q.limit + 48))));
         const __m256i d45 = _mm256_mullo_epi16(c45, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 32)));
         const __m256i d67 = _mm256_mullo_epi16(c67, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.factor + 48)));
         p1lo = _mm256_unpacklo_epi16(d45, d67);
@@ -415,9 +415,11 @@ __attribute__((target("avx2"))) inline void BlockAvx2(const JCOEF* block, const 
         const __m256i wb = _mm256_broadcastsi128_si256(w16);
         __m256i o = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x00), Load32(t.avxPass2[0])),
                                      _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0x55), Load32(t.avxPass2[1])));
-        if (!kLow)
-            o = _mm256_add_epi32(o, _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xAA), Load32(t.avxPass2[2])),
-                                                     _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xFF), Load32(t.avxPass2[3]))));
+        if (!kLow) {
+            const __m256i o2 = _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xAA), Load32(t.avxPass2[2]));
+            const __m256i o3 = _mm256_madd_epi16(_mm256_shuffle_epi32(wb, 0xFF), Load32(t.avxPass2[3]));
+            o = _mm256_add_epi32(o, _mm256_add_epi32(o2, o3));
+        }
         o = _mm256_srai_epi32(_mm256_add_epi32(o, round2), kShift2);
         bounds.peak2 = _mm256_max_epu32(bounds.peak2, o);
         o = _mm256_sub_epi32(o, offset);
@@ -443,7 +445,8 @@ __attribute__((target("avx2"))) bool BlockRowAvx2(const BlockRowJob& job) {
         const __m256i c23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16));
         const __m256i high = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)),
                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 48)));
-        const int isFlat = _mm256_testz_si256(c01, acMask) & _mm256_testz_si256(_mm256_or_si256(c23, high), _mm256_or_si256(c23, high));
+        const __m256i rest = _mm256_or_si256(c23, high);
+        const int isFlat = _mm256_testz_si256(c01, acMask) & _mm256_testz_si256(rest, rest);
         const int isLow = (1 - isFlat) & _mm256_testz_si256(high, high) &
                           _mm256_testz_si256(_mm256_or_si256(c01, c23), highColumns);
         flat[flats] = s;
@@ -545,10 +548,8 @@ __attribute__((target("avx2"))) void YccRowAvx2(const std::uint8_t* y, const std
             const __m256i r = _mm256_sub_epi32(
                 _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + j + 8 * h))), c128);
             ch[0][h] = _mm256_add_epi32(yv, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, kB), half), 16));
-            ch[1][h] = _mm256_add_epi32(
-                yv, _mm256_srai_epi32(
-                        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, kGb), _mm256_mullo_epi32(r, kGr)), half),
-                        16));
+            const __m256i g = _mm256_add_epi32(_mm256_mullo_epi32(b, kGb), _mm256_mullo_epi32(r, kGr));
+            ch[1][h] = _mm256_add_epi32(yv, _mm256_srai_epi32(_mm256_add_epi32(g, half), 16));
             ch[2][h] = _mm256_add_epi32(yv, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, kR), half), 16));
         }
         const __m128i bgr[3] = {PackBytes(ch[0][0], ch[0][1]), PackBytes(ch[1][0], ch[1][1]),
@@ -695,11 +696,16 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
         if (k.blocks.empty() || k.blocks.back() != x >> 3) k.blocks.push_back(x >> 3);
     const std::size_t stride = 8 * k.blocks.size();
     if (k.blockSlot.size() < comp.width_in_blocks) k.blockSlot.resize(comp.width_in_blocks);
-    for (std::size_t s = 0; s < k.blocks.size(); ++s) k.blockSlot[static_cast<std::size_t>(k.blocks[s])] = static_cast<int>(s);
-    if (k.colOffset.size() < static_cast<std::size_t>(plan.width)) k.colOffset.resize(static_cast<std::size_t>(plan.width));
-    for (const int x : k.cols) k.colOffset[static_cast<std::size_t>(x)] = 8 * k.blockSlot[static_cast<std::size_t>(x >> 3)] + (x & 7);
-    if (k.rowOffset.size() < static_cast<std::size_t>(plan.height)) k.rowOffset.resize(static_cast<std::size_t>(plan.height));
-    for (std::size_t r = 0; r < k.rows.size(); ++r) k.rowOffset[static_cast<std::size_t>(k.rows[r])] = static_cast<int>(r * stride);
+    for (std::size_t s = 0; s < k.blocks.size(); ++s)
+        k.blockSlot[static_cast<std::size_t>(k.blocks[s])] = static_cast<int>(s);
+    if (k.colOffset.size() < static_cast<std::size_t>(plan.width))
+        k.colOffset.resize(static_cast<std::size_t>(plan.width));
+    for (const int x : k.cols)
+        k.colOffset[static_cast<std::size_t>(x)] = 8 * k.blockSlot[static_cast<std::size_t>(x >> 3)] + (x & 7);
+    if (k.rowOffset.size() < static_cast<std::size_t>(plan.height))
+        k.rowOffset.resize(static_cast<std::size_t>(plan.height));
+    for (std::size_t r = 0; r < k.rows.size(); ++r)
+        k.rowOffset[static_cast<std::size_t>(k.rows[r])] = static_cast<int>(r * stride);
     // Room for whole vector loads past the end.
     k.plane.resize(k.rows.size() * stride + 64);
     const Quant quant(*comp.quant_table);
