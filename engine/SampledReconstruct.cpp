@@ -732,23 +732,22 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
     return true;
 }
 
-}  // namespace
-
-bool SampledLayoutSupported(const jpeg_decompress_struct& cinfo) {
-    ComponentPlan plans[3];
-    return PlanComponents(cinfo, plans);
+// The block rows times the blocks a component's rebuild for these grids visits.
+std::size_t BlockVisits(const ComponentPlan& plan, const SampleGrid* grids, int gridCount, SampleScratch& scratch) {
+    std::vector<int>& rows = scratch.components[0].rows;
+    std::vector<int>& cols = scratch.components[0].cols;
+    NeededSamples(grids, gridCount, true, plan.vr, plan.fancyV, plan.height, rows, scratch.merged);
+    NeededSamples(grids, gridCount, false, plan.hr, plan.fancyH, plan.width, cols, scratch.merged);
+    std::size_t blockRows = 0, blocks = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) blockRows += i == 0 || (rows[i] >> 3) != (rows[i - 1] >> 3);
+    for (std::size_t i = 0; i < cols.size(); ++i) blocks += i == 0 || (cols[i] >> 3) != (cols[i - 1] >> 3);
+    return blockRows * blocks;
 }
 
-bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const SampleGrid* grids,
-                        int gridCount, SampleScratch& scratch) {
-    ComponentPlan plans[3];
-    if (!PlanComponents(cinfo, plans)) return false;
+// Rebuilds the grids' pixels from one plane per component that serves them all.
+bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const ComponentPlan* plans,
+                  const SampleGrid* grids, int gridCount, SampleScratch& scratch, const ReconstructPath& path) {
     const int n = cinfo.num_components;
-    for (int c = 0; c < n; ++c)
-        if (!cinfo.comp_info[c].quant_table || static_cast<int>(cinfo.comp_info[c].downsampled_width) <= 0 ||
-            static_cast<int>(cinfo.comp_info[c].downsampled_height) <= 0)
-            return false;
-    const ReconstructPath& path = CurrentPath();
     const BlockRowFn run = path.run;
     for (int c = 0; c < n; ++c)
         if (!ReconstructComponent(cinfo, arrays[c], cinfo.comp_info[c], plans[c], grids, gridCount,
@@ -831,6 +830,36 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool SampledLayoutSupported(const jpeg_decompress_struct& cinfo) {
+    ComponentPlan plans[3];
+    return PlanComponents(cinfo, plans);
+}
+
+bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const SampleGrid* grids,
+                        int gridCount, SampleScratch& scratch) {
+    ComponentPlan plans[3];
+    if (!PlanComponents(cinfo, plans)) return false;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        if (!cinfo.comp_info[c].quant_table || static_cast<int>(cinfo.comp_info[c].downsampled_width) <= 0 ||
+            static_cast<int>(cinfo.comp_info[c].downsampled_height) <= 0)
+            return false;
+    const ReconstructPath& path = CurrentPath();
+    // Grids on a large picture share few blocks: each is rebuilt on its own
+    // when that visits fewer blocks than one plane for them all.
+    if (gridCount > 1) {
+        std::size_t apart = 0;
+        for (int g = 0; g < gridCount; ++g) apart += BlockVisits(plans[0], grids + g, 1, scratch);
+        if (apart < BlockVisits(plans[0], grids, gridCount, scratch)) {
+            for (int g = 0; g < gridCount; ++g)
+                if (!RebuildGrids(cinfo, arrays, plans, grids + g, 1, scratch, path)) return false;
+            return true;
+        }
+    }
+    return RebuildGrids(cinfo, arrays, plans, grids, gridCount, scratch, path);
 }
 
 std::vector<std::string> SampledReconstructPaths() {

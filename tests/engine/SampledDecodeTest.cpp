@@ -156,9 +156,11 @@ const Layout kLayouts[] = {
 };
 
 // Sizes around the block, MCU and sampling-grid edges: one pixel wide or
-// high, odd, not multiples of 8 or 16, below and above 64 and 113.
+// high, odd, not multiples of 8 or 16, below and above 64 and 113; and one
+// large enough that the working image and the thumbnail share few blocks.
 const int kSizes[][2] = {{1, 1},   {1, 37},  {53, 1},  {2, 2},   {3, 5},    {7, 9},   {17, 15},
-                         {33, 47}, {63, 65}, {64, 64}, {112, 113}, {130, 77}, {97, 211}, {250, 131}};
+                         {33, 47}, {63, 65}, {64, 64}, {112, 113}, {130, 77}, {97, 211}, {250, 131},
+                         {1400, 1000}};
 
 TEST(SampledDecode, EveryLayoutAndSizeAsTheRowDecode) {
     test::TempDir dir;
