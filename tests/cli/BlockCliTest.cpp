@@ -3,6 +3,7 @@
 // output; results that are missing, doubled, damaged or of other options are
 // refused. The Dask driver over a local cluster of two workers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -162,6 +163,34 @@ TEST_F(BlockCli, IncompleteOrForeignResultsAreRefused) {
     Result overlap = Shell(Cli() + " pairs --out x " + scratch.File("t0") + " " + scratch.File("shifted"), scratch);
     EXPECT_EQ(overlap.code, 1);
     EXPECT_NE(overlap.err.find("overlap"), std::string::npos) << overlap.err;
+}
+
+// A table or result written to something other than a regular file (a pipe,
+// a device) goes into it as it is: never a file renamed over it.
+TEST_F(BlockCli, OutputIntoAPipeStaysThePipe) {
+    const std::string table = scratch.File("table");
+    ASSERT_EQ(Shell(Cli() + " sign -q -r --out " + table + " " + images.Path(), scratch).code, 0);
+    const std::string partial = scratch.File("partial");
+    ASSERT_EQ(Shell(Cli() + " pairs --out " + partial + " " + table + " " + table, scratch).code, 0);
+    struct Case {
+        std::string args, same;  // the command writing to the pipe, and the file it must equal
+    };
+    for (const Case& c : std::vector<Case>{{"sign -q -r --out PIPE " + images.Path(), table},
+                                           {"pairs --out PIPE " + table + " " + table, partial}}) {
+        const std::string pipe = scratch.File("pipe"), got = scratch.File("got");
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::string args = c.args;
+        args.replace(args.find("PIPE"), 4, pipe);
+        // The reader gives up in time should the writer never open the pipe.
+        Result r = Shell("timeout 10 cat " + pipe + " >" + got + " & " + Cli() + " " + args + "; s=$?; wait; exit $s",
+                         scratch);
+        EXPECT_EQ(r.code, 0) << args << ": " << r.err;
+        struct stat st {};
+        ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << args;
+        EXPECT_EQ(test::ReadFile(got), test::ReadFile(c.same)) << args;
+    }
 }
 
 // The driver on a local cluster of two workers, blocks of seven files.
