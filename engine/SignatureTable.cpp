@@ -2,6 +2,7 @@
 #include "engine/SignatureTable.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -137,8 +138,13 @@ bool ReadWhole(const std::string& file, std::string& data, std::string& error, s
 }
 
 bool WriteWhole(const std::string& file, const std::string& data, std::string& error) {
-    const std::string temporary = file + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A pipe or a device is written as it is; a regular file through a
+    // temporary one renamed over it, so that no reader sees half of it.
+    struct stat st {};
+    const bool inPlace = ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    const std::string temporary = inPlace ? file : file + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), inPlace ? O_WRONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          0644);
     if (fd < 0) {
         error = SystemError("cannot write", temporary);
         return false;
@@ -152,10 +158,10 @@ bool WriteWhole(const std::string& file, const std::string& data, std::string& e
     }
     // A file system that reports its error only on close is heard too.
     const bool written = done == data.size() && ::close(fd) == 0;
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (!written || (!inPlace && ::rename(temporary.c_str(), file.c_str()) != 0)) {
         error = SystemError("cannot write", file);
         if (done != data.size()) ::close(fd);
-        ::unlink(temporary.c_str());
+        if (!inPlace) ::unlink(temporary.c_str());
         return false;
     }
     return true;
