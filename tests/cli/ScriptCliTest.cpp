@@ -140,7 +140,8 @@ TEST_F(ScriptCli, JsonIsStrictUtf8AndKeepsTheBytesInBase64) {
         std::string args, key;
     };
     for (const Case& c : std::vector<Case>{{"compare -t0", "source"}, {"compare -t0", "candidate"},
-                                           {"similar " + Quote(reference), "candidate"}, {"exif", "path"}}) {
+                                           {"similar " + Quote(reference), "candidate"}, {"exif", "path"},
+                                           {"list", "path"}}) {
         Result r = Shell(Cli() + " " + c.args + " --format json " + Quote(images.Path()) + " | python3 -c " + check +
                              " " + c.key,
                          scratch);
