@@ -82,16 +82,25 @@ int RunListCommand(int argc, char** argv) {
     std::string error;
     FileCollector collector;
     if (!CollectFolders(options.positional, options, collector, files, error)) return Fail(kExitRunError, error);
-    std::string out;
+    // JSON: an array of {"path": ...} objects, as exif writes its rows.
+    const bool json = options.format == OutputFormat::Json;
+    std::string out = json ? "[" : "";
     for (const std::string& file : files) {
-        Record record(out, options.null);
-        record.Field(file);
-        record.End();
+        if (json) {
+            out += &file == &files.front() ? "\n  {" : ",\n  {";
+            AppendJsonMember(out, "path", file);
+            out += '}';
+        } else {
+            Record record(out, options.null);
+            record.Field(file);
+            record.End();
+        }
         if (out.size() > (1u << 20)) {
             WriteOut(out);
             out.clear();
         }
     }
+    if (json) out += files.empty() ? "]\n" : "\n]\n";
     WriteOut(out);
     return kExitOk;
 }
