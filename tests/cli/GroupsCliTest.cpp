@@ -353,6 +353,19 @@ TEST_F(GroupsCli, AJournalThatCannotBeWrittenMovesNothing) {
     EXPECT_EQ(Snapshot(pictures), before);
 }
 
+// With stderr closed the journal may be given its number: the run's
+// summary must not be written into it.
+TEST_F(GroupsCli, AClosedStderrWritesNothingIntoTheJournal) {
+    const Result trash = Run("trash " + Quote(pictures) + " 2>&-");
+    ASSERT_EQ(trash.code, 0) << trash.err;
+    ASSERT_FALSE(trash.out.empty());
+    const auto journal = test::ReadFile(home + "/.local/state/tessara/trash-journal");
+    const std::string text(journal.begin(), journal.end());
+    EXPECT_EQ(text.find("tessara-cli"), std::string::npos) << text;
+    for (const std::string& line : Lines(text))
+        EXPECT_TRUE(line.rfind("#", 0) == 0 || line.rfind("trash\t", 0) == 0) << line;
+}
+
 TEST_F(GroupsCli, AHomeFolderReportsNothingOfItsTrashAndThumbnails) {
     // Copies of every picture in the trash and in the thumbnail cache.
     for (const std::string& copies :
