@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,9 +118,21 @@ int Dispatch(int argc, char** argv) {
     return rc == kExitHelpShown ? kExitOk : rc;
 }
 
+// A standard stream the caller closed gets /dev/null opened the other way,
+// so that no file the run opens takes its number (and the run's messages or
+// output land in it), while using the stream fails as before.
+void HoldClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     std::set_terminate(OnTerminate);
     tessara::cli::InstallInterruptHandlers();
     const int rc = Dispatch(argc, argv);
