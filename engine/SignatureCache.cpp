@@ -174,10 +174,16 @@ int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, n
 // cache would hold four times as much.
 constexpr const char* kCacheSize = "PRAGMA cache_size = -2000";
 
-void MakeFolders(const std::string& folder) {
+// Makes folder and its parents; the error of the first one that could not be
+// made (0 when none), which says why a file in it cannot be opened.
+int MakeFolders(const std::string& folder) {
+    int failed = 0;
     for (std::size_t p = 1; p <= folder.size(); ++p) {
-        if (p == folder.size() || folder[p] == '/') ::mkdir(folder.substr(0, p).c_str(), 0700);
+        if ((p == folder.size() || folder[p] == '/') && ::mkdir(folder.substr(0, p).c_str(), 0700) != 0 &&
+            errno != EEXIST && failed == 0)
+            failed = errno;
     }
+    return failed;
 }
 
 void PutVarint(std::string& out, std::uint32_t v) {
@@ -381,11 +387,12 @@ bool SignatureCache::Rebuild(bool force) {
 
 bool SignatureCache::Open() {
     if (m_open) return true;
-    MakeFolders(m_folder);
+    const int notMade = MakeFolders(m_folder);
     if (m_lockFd < 0) {
         m_lockFd = ::open((m_folder + "/signatures.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_lockFd < 0) {
-            SetWarning("the signature cache cannot be used: " + m_folder + ": " + std::strerror(errno));
+            const int error = errno == ENOENT && notMade ? notMade : errno;
+            SetWarning("the signature cache cannot be used: " + m_folder + ": " + std::strerror(error));
             return false;
         }
         // Shared while in use; a rebuild needs it alone.

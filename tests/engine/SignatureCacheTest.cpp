@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -752,6 +754,21 @@ TEST(SignatureCacheStore, LockedFileIsNotUsedNorRebuilt) {
     SignatureCache again(dir.Path());
     ASSERT_TRUE(again.Open());
     EXPECT_EQ(again.Warning(), "");
+}
+
+// A folder that cannot be made is reported with the reason it could not
+// (a folder of sysfs refuses even root), not as a missing file.
+TEST(SignatureCacheStore, FolderThatCannotBeMadeIsReportedWithItsReason) {
+    const std::string parent = "/sys/tessara-cache-probe";
+    if (::mkdir(parent.c_str(), 0700) == 0) {
+        ::rmdir(parent.c_str());
+        GTEST_SKIP() << "a folder could be made in /sys";
+    }
+    const int why = errno;
+    if (why == ENOENT) GTEST_SKIP() << "no /sys";
+    SignatureCache cache(parent + "/cache");
+    EXPECT_FALSE(cache.Open());
+    EXPECT_NE(cache.Warning().find(std::strerror(why)), std::string::npos) << cache.Warning();
 }
 
 }  // namespace
