@@ -354,19 +354,14 @@ bool OutputApart() {
     return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
 }
 
-// How the run decodes and compares.
-void ApplySettings(CMatchEngine& engine, const RunOptions& options) {
+void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarget& target) {
+    engine.m_hTarget = &target;
+    engine.m_cancel = 0;
     engine.m_shapeFeatures = options.shape ? 1 : 0;
     engine.m_threads = options.common.jobs;
     engine.m_normalThumbnails = 0;  // nothing here shows them
     engine.m_singleThumbnails = 0;
     engine.m_cacheFolder = CacheFolder(options.common);
-}
-
-void PrepareEngine(CMatchEngine& engine, const RunOptions& options, ConsoleTarget& target) {
-    engine.m_hTarget = &target;
-    engine.m_cancel = 0;
-    ApplySettings(engine, options);
 }
 
 bool ShowsProgress(const CommonOptions& options) { return !options.quiet && !options.null && ::isatty(2) == 1; }
@@ -427,17 +422,12 @@ int RunCompareCommand(int argc, char** argv) {
     std::string error;
     auto heldCollector = std::make_unique<FileCollector>();
     FileCollector& collector = *heldCollector;
-    // The cache is opened while the folders are walked; without it, the
-    // first files are decoded then.
-    ApplySettings(engine, options);
+    // The cache is opened while the folders are walked.
+    engine.m_cacheFolder = CacheFolder(options.common);
+    engine.m_threads = options.common.jobs;
     engine.OpenCacheAhead();
-    std::function<void(std::size_t)> listed;
-    if (engine.m_cacheFolder.empty()) {
-        engine.ExamineAhead();
-        listed = [&engine](std::size_t) { engine.OfferAhead(engine.m_inputFiles); };
-    }
     if (!CollectFolders(options.common.positional, options.common, collector, engine.m_inputFiles, error, nullptr,
-                        &engine.m_inputStats, listed))
+                        &engine.m_inputStats))
         return Fail(kExitRunError, error);
     engine.m_singleSource = 0;
     engine.m_requestedKeepThreshold = options.threshold;  // the printed pairs come straight from the comparison phase
