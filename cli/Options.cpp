@@ -229,9 +229,8 @@ WalkOptions WalkOptionsOf(const CommonOptions& options) {
 
 bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
                     std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends,
-                    std::vector<struct stat>* stats, const std::function<void(std::size_t size)>& listed) {
-    WalkOptions walk = WalkOptionsOf(options);
-    walk.listed = listed;
+                    std::vector<struct stat>* stats) {
+    const WalkOptions walk = WalkOptionsOf(options);
     for (const std::string& folder : folders) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0) {
@@ -244,7 +243,6 @@ bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions
             if (collector.Claim(folder)) {
                 files.push_back(folder);
                 if (stats) stats->push_back(st);
-                if (listed) listed(files.size());
             }
         } else if (S_ISDIR(st.st_mode)) {
             collector.AddFolder(files, folder, walk, stats);

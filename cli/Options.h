@@ -74,12 +74,10 @@ WalkOptions WalkOptionsOf(const CommonOptions& options);
 // path that does not exist, or is neither a folder nor a regular file, is an
 // error (message in error). What could not be read goes to stderr.
 // With ends, the size of files after each folder is appended to it; with
-// stats, each file's stat as the walk took it; with listed, the size of files
-// each time it grew (WalkOptions::listed), while the folders are walked.
+// stats, each file's stat as the walk took it.
 bool CollectFolders(const std::vector<std::string>& folders, const CommonOptions& options, FileCollector& collector,
                     std::vector<std::string>& files, std::string& error, std::vector<std::size_t>* ends = nullptr,
-                    std::vector<struct stat>* stats = nullptr,
-                    const std::function<void(std::size_t size)>& listed = nullptr);
+                    std::vector<struct stat>* stats = nullptr);
 
 // Under --verbose names every folder that could not be read and every entry
 // that is not a regular file on stderr; otherwise one line counts the

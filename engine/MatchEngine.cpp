@@ -5,12 +5,9 @@
 //    window of files ahead; the worker takes the files strictly in input
 //    order, sends their folder, name and progress, and appends those that
 //    decoded as images 0, 1, ... A cancel is looked at before each file.
-//    Without the cache, the threads may have started before the run, on the
-//    files the starter offered while it listed them (ExamineAhead).
 // 2. ComparePairs: threads compute blocks of sources (best distance, and the
 //    pairs at the keep threshold); the worker sends the progress source by
-//    source as the blocks arrive, and tells m_onSourcesDone of them. A cancel
-//    no longer counts.
+//    source as the blocks arrive. A cancel no longer counts.
 // A CacheWriter stores what the files leave for the cache in batches while
 // they are examined, and the rest while the pairs are compared.
 // 3. The last status, finished or cancelled (also when memory ran out:
@@ -32,7 +29,6 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -140,27 +136,11 @@ struct CMatchEngine::Pipeline {
         std::uint64_t plugins;
     };
 
-    // The files the starter offers while it lists them, for a pipeline
-    // whose count is open until the run closes it.
-    struct Offered {
-        std::mutex mutex;
-        std::vector<std::string> paths;
-        std::string Path(std::size_t k) {
-            std::lock_guard<std::mutex> lock(mutex);
-            return paths[k];
-        }
-    };
-
-    // With offered files, the items come as they are offered.
-    Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget, SignatureCache* cache, Offered* offered = nullptr)
+    Pipeline(CMatchEngine& engine, int threads, DecodeBudget& budget, SignatureCache* cache)
         : m_engine(engine),
           m_cache(cache),
-          m_offered(offered),
-          m_thumbnails(engine.MakesThumbnails()),
-          m_shape(engine.m_shapeFeatures == 1),
           m_settledBefore(NowNs() - kSettledNs),
-          m_queue(offered ? 0 : engine.m_inputFiles.size(),
-                  static_cast<std::size_t>(std::max(64, threads * 64)), offered != nullptr),
+          m_queue(engine.m_inputFiles.size(), static_cast<std::size_t>(std::max(64, threads * 64))),
           m_slots(m_queue.Window()) {
         m_limits.cancel = &engine.m_cancel;
         m_limits.budget = &budget;
@@ -185,30 +165,9 @@ struct CMatchEngine::Pipeline {
     // True once a decoding thread ran out of memory.
     bool OutOfMemory() const { return m_outOfMemory.load(); }
 
-    // With offered files: count of them are known; with last, that is all.
-    void Offer(std::size_t count, bool last) {
-        if (last)
-            m_queue.Close(count);
-        else
-            m_queue.Extend(count);
-    }
-    // Whether the threads decode (none could be started: the worker would).
-    bool Threaded() const { return !m_inline; }
-    bool MakesThumbnails() const { return m_thumbnails; }
-    bool ShapeFeatures() const { return m_shape; }
-
     void Release(std::size_t k) {
         Place(k) = Slot();
         m_queue.Release(k);
-    }
-
-    // The worker: file k's result, once done, moved out of its slot, which is
-    // released; false while it is not done.
-    bool TakeDone(std::size_t k, std::deque<Slot>& to) {
-        if (m_inline || !m_queue.IsDone(k)) return false;
-        to.push_back(std::move(Place(k)));
-        Release(k);
-        return true;
     }
 
 private:
@@ -238,11 +197,9 @@ private:
 
     void Examine(Producer& p, std::size_t k) {
         Slot& result = Place(k);
-        std::string offeredPath;
-        if (m_offered) offeredPath = m_offered->Path(k);
-        const std::string& path = m_offered ? offeredPath : m_engine.m_inputFiles[k];
-        const bool thumbnails = m_thumbnails;
-        const bool shape = m_shape;
+        const std::string& path = m_engine.m_inputFiles[k];
+        const bool thumbnails = m_engine.MakesThumbnails();
+        const bool shape = m_engine.m_shapeFeatures == 1;
         CInputFile file(path, p.streamBuffer);
         result.opened = file.Stream() != nullptr;
         struct stat st {};
@@ -312,8 +269,6 @@ private:
 
     CMatchEngine& m_engine;
     SignatureCache* const m_cache;
-    Offered* const m_offered;
-    const bool m_thumbnails, m_shape;
     const std::int64_t m_settledBefore;
     OrderedQueue m_queue;
     std::vector<Slot> m_slots;  // file k in slot k % window
@@ -328,65 +283,10 @@ struct CMatchEngine::AheadResult {
     RunResult result;
 };
 
-// What ExamineAhead started, with the settings it started with.
-struct CMatchEngine::ExaminedAhead {
-    ExaminedAhead(std::uint64_t budgetBytes, int threadCount) : budget(budgetBytes), threads(threadCount) {}
-    DecodeBudget budget;
-    const int threads;
-    bool usePluginFolders = false;
-    std::vector<std::string> pluginFolders;
-    int niceness = 0;
-    Pipeline::Offered offered;
-    std::unique_ptr<Pipeline> pipeline;
-    std::size_t count = 0;  // files offered
-    // The results of the first files, taken out of the window as they were
-    // done, so that the threads go on while the starter still lists files.
-    std::deque<Pipeline::Slot> done;
-
-    // Whether a run of the engine as it is now decodes its files as these threads do.
-    bool Fits(CMatchEngine& e) {
-        std::lock_guard<std::mutex> lock(offered.mutex);
-        return e.ThreadCount() == threads && e.MakesThumbnails() == pipeline->MakesThumbnails() &&
-               (e.m_shapeFeatures == 1) == pipeline->ShapeFeatures() && e.m_usePluginFolders == usePluginFolders &&
-               e.m_pluginFolders == pluginFolders && e.m_niceness == niceness && offered.paths == e.m_inputFiles;
-    }
-};
-
 CMatchEngine::CMatchEngine() = default;
 
 CMatchEngine::~CMatchEngine() {
-    m_examinedAhead.reset();
     if (m_aheadThread.joinable()) m_aheadThread.join();
-}
-
-void CMatchEngine::ExamineAhead() {
-    m_examinedAhead.reset();
-    if (!m_cacheFolder.empty()) return;
-    try {
-        auto ahead = std::make_unique<ExaminedAhead>(DecodeBudgetBytes(), ThreadCount());
-        ahead->usePluginFolders = m_usePluginFolders;
-        ahead->pluginFolders = m_pluginFolders;
-        ahead->niceness = m_niceness;
-        ahead->pipeline = std::make_unique<Pipeline>(*this, ahead->threads, ahead->budget, nullptr, &ahead->offered);
-        if (ahead->pipeline->Threaded()) m_examinedAhead = std::move(ahead);
-    } catch (const std::bad_alloc&) {
-        // The run decodes its files as without.
-    }
-}
-
-void CMatchEngine::OfferAhead(const std::vector<std::string>& list) {
-    if (!m_examinedAhead) return;
-    ExaminedAhead& ahead = *m_examinedAhead;
-    {
-        std::lock_guard<std::mutex> lock(ahead.offered.mutex);
-        ahead.offered.paths.insert(ahead.offered.paths.end(),
-                                   list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), ahead.count)), list.end());
-        ahead.count = ahead.offered.paths.size();
-    }
-    ahead.pipeline->Offer(ahead.count, false);
-    while (ahead.done.size() < std::min(ahead.count, m_aheadHeldFiles) &&
-           ahead.pipeline->TakeDone(ahead.done.size(), ahead.done)) {
-    }
 }
 
 void CMatchEngine::OpenCacheAhead() {
@@ -681,7 +581,6 @@ int CMatchEngine::RunComparison() {
             m_cacheRebuilt = cache->Rebuilt();
             cache.reset();
             m_resultFromCache = m_resultOnlyRun = true;
-            m_examinedAhead.reset();
             if (!ReplayFiles(text, stored)) {
                 SendStatus(kStatusCancelled, text);
                 return 0;
@@ -840,27 +739,13 @@ std::string CMatchEngine::ResultToStore(StoredRun& stored) {
 }
 
 bool CMatchEngine::ExamineFiles(std::string& text, CacheWriter& writer) {
-    // The files decoded ahead are taken when they are this run's, decoded as this run would.
-    std::unique_ptr<ExaminedAhead> ahead = std::move(m_examinedAhead);
-    if (ahead && (writer.Cache() || m_inputFiles.empty() || !ahead->Fits(*this))) ahead.reset();
     if (m_inputFiles.empty()) return true;
-    std::unique_ptr<DecodeBudget> budget;
-    std::unique_ptr<Pipeline> own;
-    if (ahead) {
-        ahead->pipeline->Offer(m_inputFiles.size(), true);
-    } else {
-        budget = std::make_unique<DecodeBudget>(DecodeBudgetBytes());
-        own = std::make_unique<Pipeline>(*this, std::min(ThreadCount(), m_inputCount), *budget, writer.Cache());
-    }
-    Pipeline& pipeline = ahead ? *ahead->pipeline : *own;
-    // The files taken out of the window ahead come first.
-    std::deque<Pipeline::Slot> done;
-    if (ahead) done.swap(ahead->done);
-    const std::size_t taken = done.size();
+    const int threads = std::min(ThreadCount(), m_inputCount);
+    DecodeBudget budget(DecodeBudgetBytes());
+    Pipeline pipeline(*this, threads, budget, writer.Cache());
     for (std::size_t k = 0; k < m_inputFiles.size(); ++k) {
         if (m_cancel.load() == 1) return false;
-        if (k > 0 && k <= taken) done.pop_front();
-        Pipeline::Slot& slot = k < taken ? done.front() : pipeline.Wait(k);
+        Pipeline::Slot& slot = pipeline.Wait(k);
         if (pipeline.OutOfMemory()) throw std::bad_alloc();
         const std::string& path = m_inputFiles[k];
         if (slot.store) writer.Add(path, slot.kind, std::move(slot.entry));
@@ -884,7 +769,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, CacheWriter& writer) {
             m_progress = m_decodedCount * 100 / m_inputCount;
             SendProgress(text);
         }
-        if (k >= taken) pipeline.Release(k);
+        pipeline.Release(k);
     }
     // A cancel given while the receiver was still showing earlier files counts.
     if (m_hTarget) m_hTarget->Flush();

@@ -165,19 +165,6 @@ public:
     // recent stored result, which the run takes when its key is the run's
     // (m_threads threads read it). Nothing when the folder is empty.
     void OpenCacheAhead();
-    // Optional, for a run without the cache, while the starter still lists
-    // its files: decoding threads start on the files given to OfferAhead, in
-    // order, with the run's settings as they are now (threads, shape
-    // features, thumbnails, plug-in folders, niceness). The next run takes
-    // what they decoded when its input list is the one offered and its
-    // settings are those; otherwise it stops them and decodes as without.
-    // Nothing when m_cacheFolder is set.
-    void ExamineAhead();
-    // Offers the files of list from the first one not offered yet on.
-    void OfferAhead(const std::vector<std::string>& list);
-    // How many decoded files ExamineAhead holds for the run at most (each
-    // with its whole signature, about 3.8 KB); beyond them its threads wait.
-    std::size_t m_aheadHeldFiles = 2048;
 
     // Signature row k (768 counters) of the current run: whole after a run
     // that ends after the signatures (m_examineOnly); after a comparison run,
@@ -255,9 +242,6 @@ private:
     struct AheadResult;
     std::unique_ptr<AheadResult> m_aheadResult;  // the most recent stored result, when one was read
     std::unique_ptr<SignatureCache> TakeCacheAhead();
-    // ExamineAhead: the files offered and the threads decoding them.
-    struct ExaminedAhead;
-    std::unique_ptr<ExaminedAhead> m_examinedAhead;
 };
 
 }  // namespace tessara

@@ -17,22 +17,18 @@ namespace tessara {
 // to claim one more. Item k uses place k % window of whatever storage the
 // caller keeps beside the queue: a worker owns the place from its Claim to its
 // Done, the consumer from its Wait to its Release. One mutex guards every
-// field; threads wait on three condition variables.
-//
-// An open queue's items come as they are known: Extend gives more, Close
-// the last count.
+// field; threads wait on two condition variables.
 class OrderedQueue {
 public:
-    OrderedQueue(std::size_t count, std::size_t window, bool open = false)
-        : m_count(count), m_window(std::max<std::size_t>(1, window)), m_done(m_window, 0), m_open(open) {}
+    OrderedQueue(std::size_t count, std::size_t window)
+        : m_count(count), m_window(std::max<std::size_t>(1, window)), m_done(m_window, 0) {}
 
     std::size_t Window() const { return m_window; }
 
-    // Worker: the next item, once it is known and fits the window. False when
-    // every item has been claimed or the queue was stopped.
+    // Worker: the next item, once it fits the window. False when every item
+    // has been claimed or the queue was stopped.
     bool Claim(std::size_t& item) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_more.wait(lock, [&] { return m_stopped || !m_open || m_next < m_count; });
         if (m_stopped || m_next == m_count) return false;
         item = m_next++;
         ++m_waitingForRoom;
@@ -50,12 +46,6 @@ public:
             awaited = item == m_awaited;
         }
         if (awaited) m_ready.notify_one();
-    }
-
-    // Consumer: whether the item is done, without waiting.
-    bool IsDone(std::size_t item) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_done[item % m_window] == item + 1;
     }
 
     // Consumer: waits until the item is done. False when the queue was
@@ -86,41 +76,20 @@ public:
         if (waiting) m_room.notify_all();
     }
 
-    // Open queue: items up to count (never fewer than before) may be claimed.
-    void Extend(std::size_t count) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_count = std::max(m_count, count);
-        }
-        m_more.notify_all();
-    }
-
-    // Open queue: there are count items in all (never fewer than before).
-    void Close(std::size_t count) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_count = std::max(m_count, count);
-            m_open = false;
-        }
-        m_more.notify_all();
-    }
-
     // No item is claimed any more; every thread waiting in the queue returns.
     void Stop() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopped = true;
         m_room.notify_all();
         m_ready.notify_all();
-        m_more.notify_all();
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    std::size_t m_count;
+    const std::size_t m_count;
     const std::size_t m_window;
     std::mutex m_mutex;
-    std::condition_variable m_more;   // more items are known, or the last, or stopped
     std::condition_variable m_room;   // a claimed item fits the window, or stopped
     std::condition_variable m_ready;  // the awaited item is done, or stopped
     std::vector<std::size_t> m_done;  // place k % window holds k + 1 once item k is done
@@ -128,7 +97,6 @@ private:
     std::size_t m_released = 0;       // items before this one are released
     std::size_t m_awaited = kNone;    // the item the consumer waits for
     std::size_t m_waitingForRoom = 0;
-    bool m_open;
     bool m_stopped = false;
 };
 

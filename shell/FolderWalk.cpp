@@ -80,9 +80,7 @@ class Walker {
 public:
     Walker(std::vector<std::string>& list, std::vector<struct stat>* stats, const WalkOptions& options, FileIdSet& taken,
            FileIdSet& reported, WalkReport& report)
-        : m_list(list), m_stats(stats), m_options(options), m_taken(taken), m_reported(reported), m_report(report) {
-        m_told = list.size();
-    }
+        : m_list(list), m_stats(stats), m_options(options), m_taken(taken), m_reported(reported), m_report(report) {}
 
     ~Walker() {
         for (Frame& f : m_stack)
@@ -108,15 +106,14 @@ public:
                 Close(top);
                 m_stack.pop_back();
                 m_low = std::min(m_low, m_stack.size());
-                Tell();
                 continue;
             }
             Entry& e = top.entries[top.next++];
-            if (e.kind == Entry::Folder) {
-                Tell();
+            if (e.kind == Entry::Folder)
                 OpenChild(std::move(e.text));
-            } else {
-                Take(e);
+            else if (m_taken.insert(e.id).second) {
+                m_list.push_back(std::move(e.text));
+                if (m_stats) m_stats->push_back(e.st);
             }
         }
     }
@@ -184,10 +181,14 @@ private:
         }
         const bool recurse = m_options.recurse == 1;
         bool complete = true;
+        struct Item {
+            bool folder = false;  // a folder by the listing alone
+            std::string name, path;
+            bool taken = false;
+            bool known = false;
+            struct stat st {};
+        };
         std::vector<Item> items;
-        // Without subfolders, and told, the files are taken a chunk of the listing at a time.
-        const bool inChunks = !recurse && m_options.listed;
-        constexpr std::size_t kChunk = 256;
         for (;;) {
             errno = 0;
             const dirent* d = ::readdir(dir);
@@ -214,13 +215,8 @@ private:
             items.back().name = name;
             items.back().path = std::move(path);
             items.back().taken = taken;
-            if (inChunks && items.size() == kChunk) TakeChunk(frame, items);
         }
         ::closedir(dir);
-        if (inChunks) {
-            TakeChunk(frame, items);
-            return complete;
-        }
         // Examining an entry does not open it: a FIFO cannot hold the walk.
         constexpr std::size_t kBlock = 256;
         std::atomic<std::size_t> next{0};
@@ -234,60 +230,22 @@ private:
         if (items.size() >= 4 * kBlock) StartThreads(pool, std::min(threads, static_cast<int>(items.size() / kBlock)) - 1, examine);
         examine();
         for (std::thread& t : pool) t.join();
-        for (Item& item : items) Sort(frame, item, recurse);
-        return complete;
-    }
-
-    // An entry of a folder's listing.
-    struct Item {
-        bool folder = false;  // a folder by the listing alone
-        std::string name, path;
-        bool taken = false;
-        bool known = false;
-        struct stat st {};
-    };
-
-    // Makes an examined item an entry of the frame, or a line of the report.
-    void Sort(Frame& frame, Item& item, bool recurse) {
-        const struct stat& st = item.st;
-        if (item.folder) {
-            frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
-        } else if (item.known && S_ISDIR(st.st_mode)) {
-            if (recurse) frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
-        } else if (!item.taken) {
-        } else if (item.known && S_ISREG(st.st_mode)) {
-            frame.entries.push_back({Entry::File, std::move(item.path), IdOf(st), st});
-        } else if (item.known) {
-            Note(m_report.skippedEntries, IdOf(st), std::move(item.path));
-        } else {
-            m_report.skippedEntries.push_back(std::move(item.path));
-        }
-    }
-
-    // Examines a chunk of a listing without subfolders and takes its files
-    // into the list at once, as the walk would at the folder's end.
-    void TakeChunk(Frame& frame, std::vector<Item>& items) {
         for (Item& item : items) {
-            item.known = ::fstatat(frame.fd, item.name.c_str(), &item.st, 0) == 0;
-            Sort(frame, item, false);
+            const struct stat& st = item.st;
+            if (item.folder) {
+                frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
+            } else if (item.known && S_ISDIR(st.st_mode)) {
+                if (recurse) frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
+            } else if (!item.taken) {
+            } else if (item.known && S_ISREG(st.st_mode)) {
+                frame.entries.push_back({Entry::File, std::move(item.path), IdOf(st), st});
+            } else if (item.known) {
+                Note(m_report.skippedEntries, IdOf(st), std::move(item.path));
+            } else {
+                m_report.skippedEntries.push_back(std::move(item.path));
+            }
         }
-        items.clear();
-        for (Entry& e : frame.entries) Take(e);
-        frame.entries.clear();
-        Tell();
-    }
-
-    // Tells the list's size when it grew since it was last told.
-    void Tell() {
-        if (!m_options.listed || m_list.size() == m_told) return;
-        m_told = m_list.size();
-        m_options.listed(m_told);
-    }
-
-    void Take(Entry& e) {
-        if (!m_taken.insert(e.id).second) return;
-        m_list.push_back(std::move(e.text));
-        if (m_stats) m_stats->push_back(e.st);
+        return complete;
     }
 
     bool Excluded(const std::string& path) const {
@@ -347,7 +305,6 @@ private:
     FileIdSet m_visited;
     FileIdSet m_passedOver;  // the trash and thumbnail folders of the user
     std::vector<Frame> m_stack;
-    std::size_t m_told = 0;  // the list's size when last told
     // Frames [1, m_low) are closed, frames from m_low on are open; the
     // start (frame 0) stays open.
     std::size_t m_low = 1;

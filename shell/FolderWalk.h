@@ -8,7 +8,6 @@
 
 #include <cstddef>
 
-#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -64,11 +63,6 @@ struct WalkOptions {
     bool skipTrashAndThumbnails = false;
     // Threads that examine the entries of a large folder (0: one per core).
     int threads = 1;
-    // Optional: told the list's size each time files were appended to it.
-    // A walk without subfolders then takes the files of a folder as its
-    // listing is read, a few hundred at a time, rather than all at its end;
-    // the list is the same.
-    std::function<void(std::size_t size)> listed = nullptr;
 };
 
 // Whether one of the globs matches path or its last component.

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <tuple>
 
 #include "shell/FolderWalk.h"
 #include "shell/StringUtil.h"
@@ -237,9 +236,7 @@ TEST_F(FolderWalk, OnlyRegularFilesAreListed) {
 }
 
 // A folder large enough to be examined on several threads lists exactly what
-// one thread lists, in the same order: of hard links the first met wins. So
-// does a walk told of the list's growth, which without subfolders takes the
-// files a few hundred at a time; it is told sizes that grow to the last.
+// one thread lists, in the same order: of hard links the first met wins.
 TEST(FolderWalkThreads, ALargeFolderIsListedAsByOneThread) {
     TempDir dir;
     for (int k = 0; k < 3000; ++k) {
@@ -256,37 +253,20 @@ TEST(FolderWalkThreads, ALargeFolderIsListedAsByOneThread) {
     }
     ::mkdir(dir.File("sub").c_str(), 0755);
     test::WriteFile(dir.File("sub/g.jpg"), {1});
-    std::vector<std::size_t> told;
-    auto walk = [&](int threads, int recurse = 1, bool tell = false) {
+    auto walk = [&](int threads) {
         FileCollector collector;
-        std::vector<std::string> list = {"before"};
-        std::vector<struct stat> stats;
+        std::vector<std::string> list;
         WalkOptions options;
-        options.recurse = recurse;
+        options.recurse = 1;
         options.threads = threads;
-        told.clear();
-        if (tell) options.listed = [&](std::size_t size) { told.push_back(size); };
-        collector.AddFolder(list, dir.Path(), options, &stats);
-        std::vector<std::string> inodes;
-        for (const struct stat& st : stats) inodes.push_back(std::to_string(st.st_ino));
-        return std::make_tuple(list, collector.Report().skippedEntries, inodes);
+        collector.AddFolder(list, dir.Path(), options);
+        return std::make_pair(list, collector.Report().skippedEntries);
     };
     const auto one = walk(1);
-    EXPECT_GT(std::get<0>(one).size(), 1800u);
-    EXPECT_EQ(std::get<1>(one).size(), 40u);  // the FIFOs and dangling links with the .jpg name
+    EXPECT_GT(one.first.size(), 1800u);
+    EXPECT_EQ(one.second.size(), 40u);  // the FIFOs and dangling links with the .jpg name
     EXPECT_EQ(walk(4), one);
     EXPECT_EQ(walk(0), one);
-    for (int recurse : {0, 1}) {
-        SCOPED_TRACE(recurse);
-        const auto untold = walk(4, recurse);
-        EXPECT_EQ(walk(4, recurse, true), untold);
-        const std::size_t size = std::get<0>(untold).size();
-        ASSERT_FALSE(told.empty());
-        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()) && std::adjacent_find(told.begin(), told.end()) == told.end());
-        EXPECT_GT(told.front(), 1u);
-        EXPECT_EQ(told.back(), size);
-        EXPECT_GE(told.size(), recurse == 1 ? 2u : size / 256);
-    }
 }
 
 // Each level links twice to the next: 2^25 ways down to one file.

@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/MatchEngine.h"
@@ -342,67 +340,6 @@ TEST(MatchEngine, LongRunsGiveTheRatesOfEachPairComputedDirectly) {
         EXPECT_GT(matching, n / 4) << "rates between 0 and 10000 are common among these pictures";
         EXPECT_GT(kindsDiffer, n) << "with and without the shape features, many rates differ";
         EXPECT_EQ(e.KeepsCandidates(60), c.keep > 0);
-    }
-}
-
-// Files decoded while the starter still lists them give the run it gives
-// without, messages and all; a run whose list or settings are not those
-// offered decodes its files again. An engine that offered files and never
-// ran ends its decoding threads.
-TEST(MatchEngine, FilesOfferedAheadGiveTheRunOfTheList) {
-    TempDir dir;
-    const std::vector<std::string> files = ManyPictures(dir, 300);
-    struct Outcome {
-        Codes codes;
-        std::vector<std::string> names;
-        std::vector<std::vector<std::pair<int, int>>> candidates;
-        bool operator==(const Outcome&) const = default;
-    };
-    // Offers the list in chunks (one with the first files twice), then runs on files.
-    auto run = [&](const std::vector<std::string>& offered, const std::vector<std::string>& input, int shapeAhead,
-                   int shape, std::size_t held = 2048) {
-        EngineRun r(input, 0, 3);
-        r.engine.m_requestedKeepThreshold = 60;
-        r.engine.m_aheadHeldFiles = held;
-        r.engine.m_shapeFeatures = shapeAhead;
-        if (!offered.empty()) {
-            r.engine.ExamineAhead();
-            std::vector<std::string> growing;
-            for (std::size_t k = 0; k < offered.size(); ++k) {
-                growing.push_back(offered[k]);
-                if (k % 70 == 69 || k == 10) r.engine.OfferAhead(growing);
-                // Time for the threads to finish the first files, taken out of their window by the next offer.
-                if (k == 140) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
-            r.engine.OfferAhead(growing);
-        }
-        r.engine.m_shapeFeatures = shape;
-        r.Go();
-        EXPECT_EQ(r.exitCode, 1);
-        Outcome out{r.Codes(), r.engine.m_decodedNames, {}};
-        for (int i = 0; i < static_cast<int>(out.names.size()); ++i) {
-            out.candidates.emplace_back();
-            for (const CCandidate& c : r.engine.Candidates(i, 60)) out.candidates.back().emplace_back(c.index, c.rate);
-        }
-        return out;
-    };
-    std::vector<std::string> shuffled = files;
-    std::swap(shuffled[3], shuffled[200]);
-    const std::vector<std::string> fewer(files.begin(), files.end() - 1);
-    for (int shape : {0, 1}) {
-        SCOPED_TRACE(shape);
-        const Outcome plain = run({}, files, shape, shape);
-        ASSERT_GT(plain.names.size(), 250u);
-        EXPECT_TRUE(run(files, files, shape, shape) == plain);
-        EXPECT_TRUE(run(files, files, shape, shape, 20) == plain) << "threads waiting past the files held";
-        EXPECT_TRUE(run(shuffled, files, shape, shape) == plain);
-        EXPECT_TRUE(run(fewer, files, shape, shape) == plain);
-        EXPECT_TRUE(run(files, files, 1 - shape, shape) == plain) << "offered with other features";
-    }
-    {
-        EngineRun r(files, 0, 3);
-        r.engine.ExamineAhead();
-        r.engine.OfferAhead(fewer);
     }
 }
 

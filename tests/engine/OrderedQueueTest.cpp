@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -60,43 +59,6 @@ TEST(OrderedQueue, StopEndsEveryWait) {
     consumer.join();
     EXPECT_EQ(claimed.load(), 0);
     EXPECT_FALSE(queue.Claim(third));
-}
-
-// An open queue hands over only the items it was given, however much room
-// there is: workers wait for more, Close ends their waits, a Stop too.
-TEST(OrderedQueue, AnOpenQueueHandsOverTheItemsGiven) {
-    for (bool stop : {false, true}) {
-        OrderedQueue queue(2, 16, true);
-        std::mutex mutex;
-        std::vector<std::size_t> claimed;
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 3; ++t)
-            workers.emplace_back([&] {
-                for (std::size_t k; queue.Claim(k);) {
-                    {
-                        std::lock_guard<std::mutex> lock(mutex);
-                        claimed.push_back(k);
-                    }
-                    queue.Done(k);
-                }
-            });
-        auto claimedSoFar = [&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::lock_guard<std::mutex> lock(mutex);
-            return claimed.size();
-        };
-        EXPECT_EQ(claimedSoFar(), 2u);
-        queue.Extend(5);
-        EXPECT_EQ(claimedSoFar(), 5u);
-        if (stop) {
-            queue.Stop();
-        } else {
-            queue.Close(7);
-            for (std::size_t k = 0; k < 7; ++k) ASSERT_TRUE(queue.Wait(k));
-        }
-        for (std::thread& t : workers) t.join();
-        EXPECT_EQ(claimed.size(), stop ? 5u : 7u);
-    }
 }
 
 }  // namespace
