@@ -150,9 +150,12 @@ int OpenUnnamedFile(const std::string& folder) {
     return named;
 }
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+// Moves size bytes at offset with pread or pwrite, through interruptions and
+// short counts.
+template <class Op, class Byte>
+bool AllAt(Op op, int fd, Byte* bytes, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        const ssize_t n = op(fd, bytes, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
@@ -162,16 +165,12 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size, std::uint64_t
     return true;
 }
 
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+    return AllAt(::pwrite, fd, bytes, size, offset);
+}
+
 bool ReadAll(int fd, std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, bytes, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return AllAt(::pread, fd, bytes, size, offset);
 }
 
 }  // namespace
