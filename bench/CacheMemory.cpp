@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcStatus.h"
 #include "engine/MatchEngine.h"
 #include "engine/SignatureCache.h"
 #include "shell/FolderWalk.h"
@@ -34,15 +35,7 @@ namespace {
 using namespace tessara;
 using Clock = std::chrono::steady_clock;
 
-// A field of /proc/self/status in MiB.
-double StatusMiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    const std::size_t len = std::strlen(field);
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, len, field) == 0 && line.size() > len && line[len] == ':')
-            return std::atof(line.c_str() + len + 1) / 1024.0;
-    return -1;
-}
+using bench::StatusMiB;
 
 long long SizeOf(const std::string& path) {
     struct stat st {};

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ProcStatus.h"
 #include "engine/MatchEngine.h"
 #include "engine/PairKernel.h"
 #include "engine/Signature.h"
@@ -42,15 +43,7 @@ using namespace tessara;
 
 namespace {
 
-// A field of /proc/self/status in MiB.
-double StatusMiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    const std::size_t len = std::strlen(field);
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, len, field) == 0 && line.size() > len && line[len] == ':')
-            return std::atof(line.c_str() + len + 1) / 1024.0;
-    return -1;
-}
+using bench::StatusMiB;
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
