@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,41 +54,22 @@ std::vector<std::uint8_t> Picture(int w, int h, unsigned seed) {
 }
 
 void WriteTestJpeg(const std::string& path, int w, int h, const Layout& layout, const Options& o, unsigned seed) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + path);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = o.grey ? 1 : 3;
-    cinfo.in_color_space = o.grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (o.rgb) jpeg_set_colorspace(&cinfo, JCS_RGB);
-    jpeg_set_quality(&cinfo, o.quality, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        cinfo.comp_info[c].h_samp_factor = layout.h[c];
-        cinfo.comp_info[c].v_samp_factor = layout.v[c];
-    }
-    if (o.progressive) jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = o.arithmetic ? TRUE : FALSE;
-    cinfo.restart_in_rows = o.restartRows;
-    jpeg_start_compress(&cinfo, TRUE);
     const std::vector<std::uint8_t> px = Picture(w, h, seed);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < cinfo.input_components; ++c)
-                row[static_cast<std::size_t>(x) * cinfo.input_components + c] =
-                    px[(static_cast<std::size_t>(y) * w + x) * 3 + c];
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
+    const auto pixel = [&px, w](int x, int y) {
+        const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 3];
+        return test::Rgb{p[0], p[1], p[2]};
+    };
+    test::WriteJpeg(path, w, h, pixel, o.quality, o.grey ? test::JpegKind::Grey : test::JpegKind::Colour,
+                    [&](jpeg_compress_struct& cinfo) {
+                        if (o.rgb) jpeg_set_colorspace(&cinfo, JCS_RGB);
+                        for (int c = 0; c < cinfo.num_components; ++c) {
+                            cinfo.comp_info[c].h_samp_factor = layout.h[c];
+                            cinfo.comp_info[c].v_samp_factor = layout.v[c];
+                        }
+                        if (o.progressive) jpeg_simple_progression(&cinfo);
+                        cinfo.arith_code = o.arithmetic ? TRUE : FALSE;
+                        cinfo.restart_in_rows = o.restartRows;
+                    });
 }
 
 enum class Rebuilt { Yes, No, Either };

@@ -10,7 +10,8 @@
 
 namespace tessara::test {
 
-void WriteJpeg(const std::string& path, int w, int h, const PixelFn& pixel, int quality, JpegKind kind) {
+void WriteJpeg(const std::string& path, int w, int h, const PixelFn& pixel, int quality, JpegKind kind,
+               const std::function<void(jpeg_compress_struct&)>& settings) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + path);
     jpeg_compress_struct cinfo;
@@ -25,6 +26,7 @@ void WriteJpeg(const std::string& path, int w, int h, const PixelFn& pixel, int 
     cinfo.in_color_space = kind == JpegKind::Grey ? JCS_GRAYSCALE : (kind == JpegKind::Cmyk ? JCS_CMYK : JCS_RGB);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (settings) settings(cinfo);
     if (kind == JpegKind::Progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * comps);

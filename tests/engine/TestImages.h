@@ -12,6 +12,8 @@
 #include "platform/Messages.h"
 #include "tests/support/TempDir.h"
 
+struct jpeg_compress_struct;
+
 namespace tessara::test {
 
 struct Rgb {
@@ -23,9 +25,10 @@ using PixelFn = std::function<Rgb(int x, int y)>;
 enum class JpegKind { Colour, Grey, Cmyk, Progressive };
 
 // Writes a JPEG of w x h; Grey writes one channel from the red value; Cmyk
-// writes Adobe-style inverted CMYK of the colours.
+// writes Adobe-style inverted CMYK of the colours. settings, when given, sets
+// up the compressor further after the defaults and the quality.
 void WriteJpeg(const std::string& path, int w, int h, const PixelFn& pixel, int quality = 100,
-               JpegKind kind = JpegKind::Colour);
+               JpegKind kind = JpegKind::Colour, const std::function<void(jpeg_compress_struct&)>& settings = {});
 void WriteGreyJpeg(const std::string& path, int w, int h, std::uint8_t value);
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
