@@ -355,6 +355,24 @@ TEST(PackedKernel, EqualsPlainDistanceOnEveryPath) {
 namespace tessara {
 namespace {
 
+// Image i's best distance to the others and its pairs below keepBelow, as the
+// plain distance gives them.
+struct PlainResult {
+    int best = INT_MAX;
+    std::vector<std::pair<int, int>> kept;
+};
+
+PlainResult PlainDistances(const std::vector<std::vector<std::uint32_t>>& rows, int i, int keepBelow) {
+    PlainResult r;
+    for (int j = 0; j < static_cast<int>(rows.size()); ++j) {
+        if (j == i) continue;
+        const int d = PairDistance(rows[i].data(), rows[j].data());
+        r.best = std::min(r.best, d);
+        if (d < keepBelow) r.kept.emplace_back(j, d);
+    }
+    return r;
+}
+
 // Sets of sizes around the groups of eight, the boxes of 64 and the tiles of
 // 128, made of exact duplicates and near copies, so that the layout's splits
 // meet ties and empty spreads.
@@ -380,14 +398,8 @@ TEST(PackedKernel, GroupLayoutEdgesAndDuplicates) {
             std::vector<std::vector<PairHit>> kept(n);
             MinDistances(packed, n, 0, n, mins.data(), kZeroRateDistance, keepBelow, kept.data());
             for (int i = 0; i < n; ++i) {
-                int best = INT_MAX;
-                std::vector<std::pair<int, int>> expected, got;
-                for (int j = 0; j < n; ++j) {
-                    if (j == i) continue;
-                    const int d = PairDistance(rows[i].data(), rows[j].data());
-                    best = std::min(best, d);
-                    if (d < keepBelow) expected.emplace_back(j, d);
-                }
+                const auto [best, expected] = PlainDistances(rows, i, keepBelow);
+                std::vector<std::pair<int, int>> got;
                 for (const PairHit& h : kept[i]) got.emplace_back(h.index, h.distance);
                 ASSERT_EQ(got, expected) << PairKernelName() << " n " << n << " i " << i;
                 if (best < kZeroRateDistance) {
@@ -525,14 +537,8 @@ TEST(PackedKernel, ListedSourcesAndRegrouping) {
                              keepBelow, keepBelow > 0 ? kept.data() : nullptr);
                 for (std::size_t k = 0; k < sources.size(); ++k) {
                     const int i = sources[k];
-                    int best = INT_MAX;
-                    std::vector<std::pair<int, int>> expected, got;
-                    for (int j = 0; j < n; ++j) {
-                        if (j == i) continue;
-                        const int d = PairDistance(rows[i].data(), rows[j].data());
-                        best = std::min(best, d);
-                        if (d < keepBelow) expected.emplace_back(j, d);
-                    }
+                    const auto [best, expected] = PlainDistances(rows, i, keepBelow);
+                    std::vector<std::pair<int, int>> got;
                     for (const PairHit& h : kept[k]) got.emplace_back(h.index, h.distance);
                     ASSERT_EQ(got, expected) << stage << " " << path << " keep below " << keepBelow << " i " << i;
                     ASSERT_EQ(mins[k], best) << stage << " " << path << " i " << i;
