@@ -105,11 +105,6 @@ bool SampledJpegDecoder::Accepts(const jpeg_decompress_struct& cinfo) {
         if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) {
             if (pixels < 32 * kept) return false;
         } else {
-            // Not with thumbnails: the window runs many times in one process, and
-            // each decoding thread's heap would keep its last coefficients after
-            // the run (malloc_trim gives back no thread heap's top); the window's
-            // runs were measured no faster with them.
-            if (m_withThumbnail) return false;
             const long long mcuRows = (static_cast<long long>(cinfo.image_height) + 8 * cinfo.max_v_samp_factor - 1) /
                                         (8 * cinfo.max_v_samp_factor);
             if (pixels < 5 * kept || pixels > kMaxSingleScanPixels || mcuRows > 2LL * m_work->height) return false;
