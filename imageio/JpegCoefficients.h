@@ -5,6 +5,7 @@
 // pixels it needs.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "imageio/ImageTool.h"
@@ -14,14 +15,38 @@ struct jvirt_barray_control;
 
 namespace tessara {
 
+// Room for a picture's coefficient arrays that stays from one picture to the
+// next: decoding many pictures maps it once at the largest size met, and it
+// goes back to the system as a whole with its owner (memory the allocator
+// took for each picture would stay with the decoding thread's heap).
+class CoefficientMemory {
+public:
+    CoefficientMemory() = default;
+    CoefficientMemory(const CoefficientMemory&) = delete;
+    CoefficientMemory& operator=(const CoefficientMemory&) = delete;
+    ~CoefficientMemory();
+    // At least bytes of room, its contents undefined; null when none can be had.
+    void* Room(std::size_t bytes);
+    std::size_t Size() const { return m_size; }
+
+private:
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 class JpegCoefficientSink {
 public:
     virtual ~JpegCoefficientSink() = default;
+    // Where the coefficient arrays of the pictures given to this sink live.
+    CoefficientMemory& Memory() { return m_memory; }
     // Whether the sink reproduces this picture (its header has been read).
     virtual bool Accepts(const jpeg_decompress_struct& cinfo) = 0;
     // Every block of a whole picture; false when its pixels cannot be
     // reproduced after all, and the picture is decoded in full instead.
     virtual bool Take(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays) = 0;
+
+private:
+    CoefficientMemory m_memory;
 };
 
 // DecodeJpegRows, except that a picture the coefficient sink accepts is given

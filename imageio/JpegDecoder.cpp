@@ -2,10 +2,12 @@
 // JPEG decoding with libjpeg-turbo's libjpeg API: the whole image, default
 // accurate settings (islow IDCT, fancy upsampling, no scaling), row by row
 // into a sink.
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +20,97 @@
 #include "imageio/JpegCoefficients.h"
 #include "imageio/JpegError.h"
 
+// A picture's coefficient arrays as kept in a CoefficientMemory (the
+// library's own type is opaque to its callers).
+struct jvirt_barray_control {
+    JBLOCKARRAY rows;  // a pointer per block row, once realized
+    JDIMENSION rowCount, blocksPerRow, maxAccess;
+    boolean preZero;
+    jvirt_barray_control* next;
+};
+
 namespace tessara {
+
+CoefficientMemory::~CoefficientMemory() {
+    if (m_data) ::munmap(m_data, m_size);
+}
+
+void* CoefficientMemory::Room(std::size_t bytes) {
+    if (bytes <= m_size) return m_data;
+    if (m_data) ::munmap(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    if (bytes > SIZE_MAX - kStep) return nullptr;
+    const std::size_t size = (bytes + kStep - 1) / kStep * kStep;
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return nullptr;
+    m_data = data;
+    m_size = size;
+    return m_data;
+}
+
 namespace {
+
+// Puts the block arrays of a decompression in a CoefficientMemory: the memory
+// manager's three methods for them are replaced while its own serve the rest.
+// Every array is requested before the arrays are realized, once.
+struct ArraysInMemory {
+    explicit ArraysInMemory(CoefficientMemory& m) : memory(m) {}
+
+    void Install(jpeg_decompress_struct& cinfo) {
+        cinfo.client_data = this;
+        realizeOthers = cinfo.mem->realize_virt_arrays;
+        cinfo.mem->request_virt_barray = Request;
+        cinfo.mem->realize_virt_arrays = Realize;
+        cinfo.mem->access_virt_barray = Access;
+    }
+
+    static ArraysInMemory& Of(j_common_ptr cinfo) { return *static_cast<ArraysInMemory*>(cinfo->client_data); }
+
+    static jvirt_barray_ptr Request(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                    JDIMENSION rowCount, JDIMENSION maxAccess) {
+        ArraysInMemory& self = Of(cinfo);
+        if (pool != JPOOL_IMAGE) ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool);
+        if (self.realized) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+        auto* a = static_cast<jvirt_barray_ptr>((*cinfo->mem->alloc_small)(cinfo, pool, sizeof(jvirt_barray_control)));
+        *a = {nullptr, rowCount, blocksPerRow, maxAccess, preZero, self.arrays};
+        self.arrays = a;
+        return a;
+    }
+
+    static void Realize(j_common_ptr cinfo) {
+        ArraysInMemory& self = Of(cinfo);
+        self.realizeOthers(cinfo);
+        if (self.realized) return;
+        self.realized = true;
+        std::uint64_t blocks = 0;
+        for (jvirt_barray_ptr a = self.arrays; a; a = a->next)
+            blocks += static_cast<std::uint64_t>(a->rowCount) * a->blocksPerRow;
+        if (blocks > SIZE_MAX / sizeof(JBLOCK)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+        auto* room = static_cast<JBLOCK*>(self.memory.Room(static_cast<std::size_t>(blocks) * sizeof(JBLOCK)));
+        if (!room && blocks > 0) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+        for (jvirt_barray_ptr a = self.arrays; a; a = a->next) {
+            a->rows = static_cast<JBLOCKARRAY>(
+                (*cinfo->mem->alloc_small)(cinfo, JPOOL_IMAGE, std::max<std::size_t>(1, a->rowCount) * sizeof(JBLOCKROW)));
+            const std::size_t rowBlocks = a->blocksPerRow;
+            if (a->preZero) std::memset(room, 0, a->rowCount * rowBlocks * sizeof(JBLOCK));
+            for (JDIMENSION r = 0; r < a->rowCount; ++r) a->rows[r] = room + r * rowBlocks;
+            room += a->rowCount * rowBlocks;
+        }
+    }
+
+    static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr a, JDIMENSION start, JDIMENSION count, boolean) {
+        if (!a->rows || count > a->maxAccess || start > a->rowCount || count > a->rowCount - start)
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+        return a->rows + start;
+    }
+
+    CoefficientMemory& memory;
+    void (*realizeOthers)(j_common_ptr) = nullptr;
+    jvirt_barray_ptr arrays = nullptr;
+    bool realized = false;
+};
 
 // A hostile progressive file can hold thousands of scans, each of which costs
 // a pass over its blocks: the scans may visit at most this many times the
@@ -261,6 +352,8 @@ int DecodeStream(std::FILE* file, JpegRowSink& sink, JpegCoefficientSink* coeffi
     }
     cinfo.mem->max_memory_to_use = static_cast<long>(libraryBytes);
     if (fromCoefficients) {
+        ArraysInMemory inMemory(coefficients->Memory());
+        inMemory.Install(cinfo);
         jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
         // An unfinished progression is smoothed by the full decode: given back.
         const bool fullPrecision = FullPrecision(cinfo);
