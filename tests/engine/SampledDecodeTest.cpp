@@ -283,5 +283,23 @@ TEST(SampledDecode, CancelledDecodesFailAndTheCoefficientsAreBudgeted) {
     EXPECT_TRUE(decoder.LastFromCoefficients()) << "a single scan of many times the pixels kept is rebuilt";
 }
 
+TEST(SampledDecode, CoefficientsLiveInTheDecodersOwnMemoryFromPictureToPicture) {
+    test::TempDir dir;
+    const std::string big = dir.File("big.jpg"), small = dir.File("small.jpg");
+    WriteTestJpeg(big, 640, 480, kLayouts[2], Options{}, 5);
+    WriteTestJpeg(small, 320, 240, kLayouts[2], Options{}, 6);
+    PixelImage work;
+    work.Allocate(64, 64, 0);
+    SampledJpegDecoder decoder;
+    decoder.SetRoute(SampledJpegDecoder::Route::Coefficients);
+    ASSERT_EQ(decoder.Decode(big, work, true), 1);
+    ASSERT_TRUE(decoder.LastFromCoefficients());
+    // 4:2:0: 80 x 60 luma blocks and two 40 x 30 chroma planes, 128 bytes a block.
+    const std::size_t room = decoder.Memory().Size();
+    EXPECT_GE(room, std::size_t{80 * 60 + 2 * 40 * 30} * 128);
+    ASSERT_EQ(decoder.Decode(small, work, true), 1);
+    EXPECT_EQ(decoder.Memory().Size(), room) << "a smaller picture reuses the room";
+}
+
 }  // namespace
 }  // namespace tessara
