@@ -27,6 +27,8 @@ public:
     ~CoefficientMemory();
     // At least bytes of room, its contents undefined; null when none can be had.
     void* Room(std::size_t bytes);
+    // Gives the room back when it is larger than most.
+    void Keep(std::size_t most);
     std::size_t Size() const { return m_size; }
 
 private:
@@ -52,7 +54,8 @@ private:
 // DecodeJpegRows, except that a picture the coefficient sink accepts is given
 // to it and never to the row sink's Row (Begin is called either way). The
 // same result, limits and budget; the coefficient arrays are taken from the
-// budget. A picture given back is decoded again from the stream's starting
+// budget, and only a room of a few megapixels' coefficients stays with the
+// sink between pictures. A picture given back is decoded again from the stream's starting
 // position (the stream must be seekable for that; otherwise 0).
 int DecodeJpegSampled(std::FILE* file, JpegRowSink& rows, JpegCoefficientSink& coefficients,
                       const DecodeLimits& limits = {});

@@ -50,7 +50,19 @@ void* CoefficientMemory::Room(std::size_t bytes) {
     return m_data;
 }
 
+void CoefficientMemory::Keep(std::size_t most) {
+    if (m_size <= most) return;
+    ::munmap(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
+}
+
 namespace {
+
+// The coefficient room a sink keeps between pictures, beside the decode
+// budget, which counts a picture's coefficients only while it is decoded:
+// enough for a single scan of 4 MP in 4:2:0.
+constexpr std::size_t kKeptCoefficientRoom = std::size_t{16} << 20;
 
 // Puts the block arrays of a decompression in a CoefficientMemory: the memory
 // manager's three methods for them are replaced while its own serve the rest.
@@ -424,6 +436,7 @@ int DecodeJpegSampled(std::FILE* file, JpegRowSink& rows, JpegCoefficientSink& c
                       const DecodeLimits& limits) {
     const long start = std::ftell(file);
     const int result = DecodeStream(file, rows, &coefficients, limits);
+    coefficients.Memory().Keep(kKeptCoefficientRoom);
     if (result >= 0) return result;
     if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) return 0;
     return DecodeStream(file, rows, nullptr, limits);

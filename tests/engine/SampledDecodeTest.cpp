@@ -299,6 +299,11 @@ TEST(SampledDecode, CoefficientsLiveInTheDecodersOwnMemoryFromPictureToPicture) 
     EXPECT_GE(room, std::size_t{80 * 60 + 2 * 40 * 30} * 128);
     ASSERT_EQ(decoder.Decode(small, work, true), 1);
     EXPECT_EQ(decoder.Memory().Size(), room) << "a smaller picture reuses the room";
+    // 4:4:4 at 2400 x 1800: 26 MB of coefficients, more than is kept between pictures.
+    WriteTestJpeg(big, 2400, 1800, kLayouts[0], Options{}, 7);
+    ASSERT_EQ(decoder.Decode(big, work, true), 1);
+    ASSERT_TRUE(decoder.LastFromCoefficients());
+    EXPECT_EQ(decoder.Memory().Size(), 0u) << "a large picture's room is given back after it";
 }
 
 }  // namespace
