@@ -25,8 +25,9 @@ public:
     CoefficientMemory(const CoefficientMemory&) = delete;
     CoefficientMemory& operator=(const CoefficientMemory&) = delete;
     ~CoefficientMemory();
-    // At least bytes of room, its contents undefined; null when none can be had.
-    void* Room(std::size_t bytes);
+    // At least bytes of room; null when none can be had. Its contents are
+    // zero when fresh is set, else what the last user left.
+    void* Room(std::size_t bytes, bool& fresh);
     // Gives the room back when it is larger than most.
     void Keep(std::size_t most);
     std::size_t Size() const { return m_size; }

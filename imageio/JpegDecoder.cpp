@@ -35,7 +35,8 @@ CoefficientMemory::~CoefficientMemory() {
     if (m_data) ::munmap(m_data, m_size);
 }
 
-void* CoefficientMemory::Room(std::size_t bytes) {
+void* CoefficientMemory::Room(std::size_t bytes, bool& fresh) {
+    fresh = false;
     if (bytes <= m_size) return m_data;
     if (m_data) ::munmap(m_data, m_size);
     m_data = nullptr;
@@ -47,6 +48,7 @@ void* CoefficientMemory::Room(std::size_t bytes) {
     if (data == MAP_FAILED) return nullptr;
     m_data = data;
     m_size = size;
+    fresh = true;
     return m_data;
 }
 
@@ -100,13 +102,15 @@ struct ArraysInMemory {
         for (jvirt_barray_ptr a = self.arrays; a; a = a->next)
             blocks += static_cast<std::uint64_t>(a->rowCount) * a->blocksPerRow;
         if (blocks > SIZE_MAX / sizeof(JBLOCK)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
-        auto* room = static_cast<JBLOCK*>(self.memory.Room(static_cast<std::size_t>(blocks) * sizeof(JBLOCK)));
+        bool zeroed = false;
+        auto* room =
+            static_cast<JBLOCK*>(self.memory.Room(static_cast<std::size_t>(blocks) * sizeof(JBLOCK), zeroed));
         if (!room && blocks > 0) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
         for (jvirt_barray_ptr a = self.arrays; a; a = a->next) {
             a->rows = static_cast<JBLOCKARRAY>(
                 (*cinfo->mem->alloc_small)(cinfo, JPOOL_IMAGE, std::max<std::size_t>(1, a->rowCount) * sizeof(JBLOCKROW)));
             const std::size_t rowBlocks = a->blocksPerRow;
-            if (a->preZero) std::memset(room, 0, a->rowCount * rowBlocks * sizeof(JBLOCK));
+            if (a->preZero && !zeroed) std::memset(room, 0, a->rowCount * rowBlocks * sizeof(JBLOCK));
             for (JDIMENSION r = 0; r < a->rowCount; ++r) a->rows[r] = room + r * rowBlocks;
             room += a->rowCount * rowBlocks;
         }

@@ -106,7 +106,9 @@ void ExpectSameAsRows(const std::string& path, const std::string& what, Rebuilt 
         for (const std::string& kernel : SampledReconstructPaths()) {
             ASSERT_TRUE(SelectSampledReconstruct(kernel));
             const std::string on = what + " (" + kernel + ")";
-            SampledJpegDecoder sampled;
+            // One decoder for every file, as on a decoding thread: each picture
+            // finds the coefficient room as the one before left it.
+            static SampledJpegDecoder sampled;
             sampled.SetRoute(SampledJpegDecoder::Route::Coefficients);
             PixelImage work;
             work.Allocate(64, 64, 0);
