@@ -11,7 +11,9 @@
 // source's best distance below the zero-rate distance and its pairs at the
 // keep threshold N (default 80). Prints per repeat the wall time, the CPU
 // time of the process, the pairs per second, and a checksum of the best
-// distances and kept pairs (equal on every kernel path).
+// distances and kept pairs (equal on every kernel path), and the wall time
+// of the index step alone (the index built and the chunks put in group
+// order, before any pair).
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -78,7 +80,7 @@ bool LoadSignatures(const std::string& source, bool shape, std::vector<std::uint
 }
 
 struct PhaseResult {
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, index = 0;
     std::size_t kept = 0;
     std::uint64_t checksum = 0;
 };
@@ -100,6 +102,7 @@ PhaseResult RunPhase(const std::vector<std::uint32_t>& rows, int n, int threads,
     std::vector<int> order(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
     for (int c = 0; c < n; c += kChunk) OrderByGroup(packed, order.data() + c, std::min(kChunk, n - c));
+    r.index = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::atomic<int> next{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
@@ -170,15 +173,17 @@ int main(int argc, char** argv) {
     const int keepBelow = threshold > 0 ? ThresholdDistance(threshold) : 0;
     const double pairs = static_cast<double>(n) * (n - 1);
     std::printf("images\t%d\nkernel\t%s\nthreads\t%d\nthreshold\t%d\n", n, PairKernelName(), threads, threshold);
-    std::printf("run\twall_s\tcpu_s\tMpairs/s\tMpairs/cpu_s\tkept\tchecksum\n");
-    double bestWall = 1e30, bestCpu = 1e30;
+    std::printf("run\twall_s\tcpu_s\tMpairs/s\tMpairs/cpu_s\tkept\tchecksum\tindex_ms\n");
+    double bestWall = 1e30, bestCpu = 1e30, bestIndex = 1e30;
     for (int r = 0; r < repeats; ++r) {
         const PhaseResult p = RunPhase(rows, n, threads, keepBelow);
         bestWall = std::min(bestWall, p.wall);
         bestCpu = std::min(bestCpu, p.cpu);
-        std::printf("%d\t%.3f\t%.3f\t%.1f\t%.1f\t%zu\t%016llx\n", r, p.wall, p.cpu, pairs / p.wall / 1e6,
-                    pairs / p.cpu / 1e6, p.kept, static_cast<unsigned long long>(p.checksum));
+        bestIndex = std::min(bestIndex, p.index);
+        std::printf("%d\t%.3f\t%.3f\t%.1f\t%.1f\t%zu\t%016llx\t%.2f\n", r, p.wall, p.cpu, pairs / p.wall / 1e6,
+                    pairs / p.cpu / 1e6, p.kept, static_cast<unsigned long long>(p.checksum), p.index * 1e3);
     }
-    std::printf("best\t%.3f\t%.3f\t%.1f\t%.1f\n", bestWall, bestCpu, pairs / bestWall / 1e6, pairs / bestCpu / 1e6);
+    std::printf("best\t%.3f\t%.3f\t%.1f\t%.1f\t\t\t%.2f\n", bestWall, bestCpu, pairs / bestWall / 1e6,
+                pairs / bestCpu / 1e6, bestIndex * 1e3);
     return 0;
 }
