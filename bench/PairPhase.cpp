@@ -97,7 +97,7 @@ PhaseResult RunPhase(const std::vector<std::uint32_t>& rows, int n, int threads,
     std::vector<std::vector<PairHit>> hits(static_cast<std::size_t>(n));
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    packed.BuildIndex(n);
+    packed.BuildIndex(n, threads);
     // Blocks of each chunk of sources in the group order, as a run takes them.
     std::vector<int> order(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;

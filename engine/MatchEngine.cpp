@@ -615,7 +615,7 @@ int CMatchEngine::RunComparison() {
             if (stored.found && stored.result.states == m_fileStates &&
                 std::equal(stored.result.pixels.begin(), stored.result.pixels.end(), m_decodedFacts.begin(),
                            m_decodedFacts.end(), [](std::int64_t p, const CImageFacts& f) { return p == f.pixels; })) {
-                m_packed.BuildIndex(m_decodedCount);
+                m_packed.BuildIndex(m_decodedCount, ThreadCount());
                 ReplayPairs(text, stored);
                 m_resultFromCache = true;
             } else {
@@ -779,7 +779,7 @@ bool CMatchEngine::ExamineFiles(std::string& text, CacheWriter& writer) {
 void CMatchEngine::ComparePairs(std::string& text) {
     const int n = static_cast<int>(m_decodedNames.size());
     const int m = n == 0 ? 0 : (m_singleSource == 1 ? 1 : n);
-    m_packed.BuildIndex(n);
+    m_packed.BuildIndex(n, ThreadCount());
     std::vector<CSourceEntry>& results = m_singleSource == 1 ? m_singleResults : m_results;
     if (m == 0) return;
 

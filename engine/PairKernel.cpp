@@ -2,14 +2,20 @@
 #include "engine/PairKernel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "engine/Signature.h"
 #include "engine/VectorLanes.h"
+#include "platform/Threads.h"
 
 namespace tessara {
 
@@ -72,33 +78,72 @@ void PackedSignatures::Widen() {
 namespace {
 
 constexpr int kSplitLanes = 18;  // 12 edge lanes, 6 half-plane sums
+constexpr int kSplitStride = 20;  // an image's split lanes, padded with zeros to whole vectors
+constexpr std::size_t kRun = PackedSignatures::kBoxImages;
 
-// Orders [begin, end) of order so that runs of kBoxImages hold look-alikes:
-// splits at a multiple of kBoxImages near the middle, along the lane of the
-// widest spread, until every part fits one run.
-void SplitOrder(std::vector<int>& order, std::size_t begin, std::size_t end, const std::vector<std::int32_t>& lanes) {
-    constexpr std::size_t kRun = PackedSignatures::kBoxImages;
-    while (end - begin > kRun) {
-        std::int32_t lo[kSplitLanes], hi[kSplitLanes];
-        std::fill_n(lo, kSplitLanes, INT32_MAX);
-        std::fill_n(hi, kSplitLanes, INT32_MIN);
-        for (std::size_t q = begin; q < end; ++q) {
-            const std::int32_t* v = lanes.data() + static_cast<std::size_t>(order[q]) * kSplitLanes;
-            for (int d = 0; d < kSplitLanes; ++d) {
-                lo[d] = std::min(lo[d], v[d]);
-                hi[d] = std::max(hi[d], v[d]);
-            }
+// The smallest and the largest value of each split lane over some images,
+// four lanes at a time in the compilers' vector type (a loop over the lanes
+// one by one stays scalar).
+struct Spread {
+    using V4 = std::int32_t __attribute__((vector_size(16)));
+    static constexpr int kVectors = kSplitStride / 4;
+    V4 lo[kVectors], hi[kVectors];
+    Spread() {
+        for (int i = 0; i < kVectors; ++i) {
+            lo[i] = V4{} + INT32_MAX;
+            hi[i] = V4{} + INT32_MIN;
         }
+    }
+    void Add(const V4* low, const V4* high) {
+        for (int i = 0; i < kVectors; ++i) {
+            const V4 below = low[i] < lo[i], above = high[i] > hi[i];
+            lo[i] = (low[i] & below) | (lo[i] & ~below);
+            hi[i] = (high[i] & above) | (hi[i] & ~above);
+        }
+    }
+    // The split lanes of one image.
+    void Add(const std::int32_t* v) {
+        V4 x[kVectors];
+        std::memcpy(x, v, sizeof x);
+        Add(x, x);
+    }
+    void Add(const Spread& s) { Add(s.lo, s.hi); }
+    std::int32_t Lo(int d) const { return lo[d / 4][d % 4]; }
+    std::int32_t Hi(int d) const { return hi[d / 4][d % 4]; }
+    // The lane of the widest spread, the first of equals.
+    int Widest() const {
         int widest = 0;
         for (int d = 1; d < kSplitLanes; ++d)
-            if (static_cast<long long>(hi[d]) - lo[d] > static_cast<long long>(hi[widest]) - lo[widest]) widest = d;
-        const std::size_t runs = (end - begin + kRun - 1) / kRun;
-        const std::size_t middle = begin + (runs + 1) / 2 * kRun;
-        std::nth_element(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(middle),
-                         order.begin() + static_cast<std::ptrdiff_t>(end), [&](int a, int b) {
-                             return lanes[static_cast<std::size_t>(a) * kSplitLanes + static_cast<std::size_t>(widest)] <
-                                    lanes[static_cast<std::size_t>(b) * kSplitLanes + static_cast<std::size_t>(widest)];
-                         });
+            if (static_cast<long long>(Hi(d)) - Lo(d) > static_cast<long long>(Hi(widest)) - Lo(widest)) widest = d;
+        return widest;
+    }
+};
+
+Spread SpreadOf(const int* order, std::size_t begin, std::size_t end, const std::int32_t* lanes) {
+    Spread s;
+    for (std::size_t q = begin; q < end; ++q) s.Add(lanes + static_cast<std::size_t>(order[q]) * kSplitStride);
+    return s;
+}
+
+// Splits [begin, end) of order (more than kRun) at a multiple of kRun near
+// the middle, along lane widest: the images before the place returned hold
+// the lower values.
+std::size_t SplitOnce(int* order, std::size_t begin, std::size_t end, const std::int32_t* lanes, int widest) {
+    const std::size_t runs = (end - begin + kRun - 1) / kRun;
+    const std::size_t middle = begin + (runs + 1) / 2 * kRun;
+    std::nth_element(order + begin, order + middle, order + end, [lanes, widest](int a, int b) {
+        return lanes[static_cast<std::size_t>(a) * kSplitStride + static_cast<std::size_t>(widest)] <
+               lanes[static_cast<std::size_t>(b) * kSplitStride + static_cast<std::size_t>(widest)];
+    });
+    return middle;
+}
+
+// Orders [begin, end) of order so that runs of kRun hold look-alikes: splits
+// again and again until every part fits one run. Each part's order depends
+// on its own images alone, so that parts can be ordered on any thread.
+void SplitOrder(int* order, std::size_t begin, std::size_t end, const std::int32_t* lanes) {
+    while (end - begin > kRun) {
+        const std::size_t middle = SplitOnce(order, begin, end, lanes, SpreadOf(order, begin, end, lanes).Widest());
         SplitOrder(order, begin, middle, lanes);
         begin = middle;
     }
@@ -106,103 +151,318 @@ void SplitOrder(std::vector<int>& order, std::size_t begin, std::size_t end, con
 
 }  // namespace
 
-void PackedSignatures::PlaceInGroupOrder(bool grouped) {
-    if (m_placed == grouped) return;
-    // Place q takes what place from[q] holds, cycle by cycle.
-    const std::vector<int>& from = grouped ? m_groupOrder : m_groupPosition;
-    const std::size_t n = from.size();
-    const std::size_t laneBytes = m_narrow ? sizeof(std::uint16_t) : sizeof(std::int32_t);
-    std::vector<bool> moved(n);
-    std::vector<std::uint8_t> held(kRowLanes * laneBytes);
-    for (const std::pair<Buffer*, std::size_t>& part :
-         {std::pair<Buffer*, std::size_t>{&m_rows, kRowLanes}, {&m_ib, kIBound}, {&m_ihalf, 32}}) {
-        std::uint8_t* const data = part.first->get();
-        const std::size_t bytes = part.second * laneBytes;
-        auto at = [data, bytes](std::size_t place) { return data + place * bytes; };
-        moved.assign(n, false);
-        for (std::size_t start = 0; start < n; ++start) {
-            if (moved[start] || static_cast<std::size_t>(from[start]) == start) continue;
-            std::copy_n(at(start), bytes, held.data());
-            for (std::size_t q = start;;) {
-                moved[q] = true;
-                const std::size_t next = static_cast<std::size_t>(from[q]);
-                if (next == start) {
-                    std::copy_n(held.data(), bytes, at(q));
-                    break;
-                }
-                std::copy_n(at(next), bytes, at(q));
-                q = next;
+// Place q takes what place from[q] holds. The permutation's cycles are cut
+// into tasks of about kTask places: runs of whole cycles, each walked with
+// its first place's lanes held aside, and pieces of the longer cycles. A
+// piece's first place is copied aside before any task runs; a piece's last
+// place takes that copy of the next piece's first, so that the tasks can
+// run in any order, side by side.
+struct PackedSignatures::Placing {
+    static constexpr std::size_t kTask = 512;
+    static constexpr std::size_t kNoHeld = SIZE_MAX;
+    struct Task {
+        std::size_t begin, end;  // in walk
+        std::size_t nextHeld;    // a piece's: the copy its last place takes
+    };
+    // The room that Plan needs for n images, taken before any thread starts.
+    Placing(std::size_t n, std::size_t laneBytes)
+        : laneBytes(laneBytes), slotBytes((kRowLanes + kIBound + 32) * laneBytes), moved(n) {
+        walk.reserve(n);
+        const std::size_t pieces = 2 * n / kTask + 1;
+        tasks.reserve(2 * pieces + 1);
+        held.reset(new std::uint8_t[pieces * slotBytes]);
+    }
+    // Walks the cycles of the permutation (place q takes place permutation[q])
+    // into tasks and copies the pieces' first places aside.
+    void Plan(PackedSignatures& s, const std::vector<int>& permutation);
+    // Moves the lanes of task t's places.
+    void Run(PackedSignatures& s, std::size_t t) const;
+
+    // The lanes of one image in each buffer: where they lie and how many bytes.
+    struct Part {
+        std::uint8_t* data;
+        std::size_t bytes, heldAt;
+    };
+    std::array<Part, 3> Parts(PackedSignatures& s) const {
+        return {Part{s.m_rows.get(), kRowLanes * laneBytes, 0}, Part{s.m_ib.get(), kIBound * laneBytes, kRowLanes * laneBytes},
+                Part{s.m_ihalf.get(), 32 * laneBytes, (kRowLanes + kIBound) * laneBytes}};
+    }
+
+    const std::size_t laneBytes, slotBytes;
+    const std::vector<int>* from = nullptr;
+    std::vector<char> moved;
+    std::vector<int> walk;
+    std::vector<Task> tasks;
+    std::unique_ptr<std::uint8_t[]> held;
+};
+
+void PackedSignatures::Placing::Plan(PackedSignatures& s, const std::vector<int>& permutation) {
+    from = &permutation;
+    const std::size_t n = permutation.size();
+    std::size_t pieces = 0, runBegin = 0;
+    auto closeRun = [&](std::size_t end) {
+        if (end > runBegin) tasks.push_back({runBegin, end, kNoHeld});
+        runBegin = end;
+    };
+    const std::array<Part, 3> parts = Parts(s);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (moved[start] || static_cast<std::size_t>(permutation[start]) == start) continue;
+        const std::size_t cycle = walk.size();
+        for (std::size_t q = start; !moved[q]; q = static_cast<std::size_t>(permutation[q])) {
+            moved[q] = 1;
+            walk.push_back(static_cast<int>(q));
+        }
+        const std::size_t length = walk.size() - cycle;
+        if (length <= kTask) {
+            if (walk.size() - runBegin >= kTask) closeRun(walk.size());
+            continue;
+        }
+        // The walk up to this cycle is one run; the cycle, pieces of kTask places.
+        closeRun(cycle);
+        const std::size_t first = pieces, count = (length + kTask - 1) / kTask;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t begin = cycle + k * kTask;
+            tasks.push_back({begin, std::min(walk.size(), begin + kTask), first + (k + 1) % count});
+            const std::size_t place = static_cast<std::size_t>(walk[begin]);
+            for (const Part& p : parts) std::copy_n(p.data + place * p.bytes, p.bytes, held.get() + (first + k) * slotBytes + p.heldAt);
+        }
+        pieces += count;
+        runBegin = walk.size();
+    }
+    closeRun(walk.size());
+}
+
+void PackedSignatures::Placing::Run(PackedSignatures& s, std::size_t t) const {
+    const Task& task = tasks[t];
+    std::uint8_t aside[kRowLanes * sizeof(std::int32_t)];
+    for (const Part& p : Parts(s)) {
+        auto at = [&p](std::size_t place) { return p.data + place * p.bytes; };
+        if (task.nextHeld != kNoHeld) {
+            for (std::size_t w = task.begin; w + 1 < task.end; ++w) {
+                const std::size_t q = static_cast<std::size_t>(walk[w]);
+                std::copy_n(at(static_cast<std::size_t>((*from)[q])), p.bytes, at(q));
+            }
+            std::copy_n(held.get() + task.nextHeld * slotBytes + p.heldAt, p.bytes,
+                        at(static_cast<std::size_t>(walk[task.end - 1])));
+            continue;
+        }
+        std::size_t start = kNoHeld;
+        for (std::size_t w = task.begin; w < task.end; ++w) {
+            const std::size_t q = static_cast<std::size_t>(walk[w]), next = static_cast<std::size_t>((*from)[q]);
+            if (start == kNoHeld) {
+                start = q;
+                std::copy_n(at(q), p.bytes, aside);
+            }
+            if (next == start) {
+                std::copy_n(aside, p.bytes, at(q));
+                start = kNoHeld;
+            } else {
+                std::copy_n(at(next), p.bytes, at(q));
             }
         }
     }
+}
+
+void PackedSignatures::PlaceInGroupOrder(bool grouped) {
+    if (m_placed == grouped) return;
+    const std::vector<int>& from = grouped ? m_groupOrder : m_groupPosition;
+    Placing placing(from.size(), m_narrow ? sizeof(std::uint16_t) : sizeof(std::int32_t));
+    placing.Plan(*this, from);
+    for (std::size_t t = 0; t < placing.tasks.size(); ++t) placing.Run(*this, t);
     m_placed = grouped;
 }
 
-void PackedSignatures::Group(int count) {
-    PlaceInGroupOrder(false);
-    m_capacity = std::clamp(count, 0, m_capacity);
-    m_written = std::min(m_written, m_capacity);
-    const std::size_t n = static_cast<std::size_t>(m_capacity);
-    std::vector<std::int32_t> lanes(n * kSplitLanes);
-    // The j side's edge lanes and block sums (those of alignment 2) of image k.
-    auto edge = [this](std::size_t k, int e) { return Get(m_rows, k * kRowLanes + kEdgeAt + static_cast<std::size_t>(e)); };
-    auto block = [this](std::size_t k, int b) {
-        return Get(m_ib, k * kIBound + 2 * kBoundLanes + static_cast<std::size_t>(BlockLane(b)));
-    };
-    for (std::size_t k = 0; k < n; ++k) {
-        std::int32_t* v = lanes.data() + k * kSplitLanes;
-        for (int e = 0; e < 12; ++e) v[e] = edge(k, e);
-        for (int h = 0; h < 6; ++h) v[12 + h] = block(k, h * 3) + block(k, h * 3 + 1) + block(k, h * 3 + 2);
+template <class T>
+void PackedSignatures::SplitLanes(std::int32_t* lanes, std::size_t begin, std::size_t end) const {
+    const T* rows = Lanes<T>(m_rows);
+    const T* ib = Lanes<T>(m_ib);
+    for (std::size_t k = begin; k < end; ++k) {
+        // The j side's edge lanes and block sums (those of alignment 2) of image k.
+        const T* edge = rows + k * kRowLanes + kEdgeAt;
+        const T* blocks = ib + k * kIBound + 2 * kBoundLanes;
+        std::int32_t* v = lanes + k * kSplitStride;
+        for (int e = 0; e < 12; ++e) v[e] = edge[e];
+        for (int h = 0; h < 6; ++h) v[12 + h] = blocks[BlockLane(h * 3)] + blocks[BlockLane(h * 3 + 1)] + blocks[BlockLane(h * 3 + 2)];
+        std::fill(v + kSplitLanes, v + kSplitStride, 0);
     }
-    m_groupOrder.resize(n);
-    for (std::size_t k = 0; k < n; ++k) m_groupOrder[k] = static_cast<int>(k);
-    SplitOrder(m_groupOrder, 0, n, lanes);
-    m_groupPosition.resize(n);
-    for (std::size_t p = 0; p < n; ++p) m_groupPosition[static_cast<std::size_t>(m_groupOrder[p])] = static_cast<int>(p);
-
-    // Lanes past the last image only take part in its group's coarse test.
-    constexpr std::size_t kStride = kGroupStride;
-    const std::size_t groups = (n + kStride - 1) / kStride;
-    for (std::size_t q = 0; q < groups * kGroupRows * kStride; ++q) Put(m_jbGroups, q, 0);
-    for (std::size_t p = 0; p < n; ++p) {
-        const std::size_t k = static_cast<std::size_t>(m_groupOrder[p]);
-        const std::size_t group = p / kStride * kGroupRows * kStride + p % kStride;
-        const std::int32_t* v = lanes.data() + k * kSplitLanes;
-        for (int e = 0; e < 12; ++e) Put(m_jbGroups, group + static_cast<std::size_t>(e) * kStride, v[e]);
-        for (int b = 0; b < 18; ++b) Put(m_jbGroups, group + static_cast<std::size_t>(12 + b) * kStride, block(k, b));
-        for (int h = 0; h < 6; ++h) Put(m_jbGroups, group + static_cast<std::size_t>(30 + h) * kStride, v[12 + h]);
-    }
-    const std::size_t boxes = (n + kBoxImages - 1) / kBoxImages;
-    m_boxes.assign(boxes * kBoxLanes, 0);
-    for (std::size_t b = 0; b < boxes; ++b) {
-        std::int32_t* box = m_boxes.data() + b * kBoxLanes;
-        for (int d = 0; d < kSplitLanes; ++d) {
-            std::int32_t lo = INT32_MAX, hi = INT32_MIN;
-            for (std::size_t p = b * kBoxImages; p < std::min(n, (b + 1) * kBoxImages); ++p) {
-                const std::int32_t x = lanes[static_cast<std::size_t>(m_groupOrder[p]) * kSplitLanes + static_cast<std::size_t>(d)];
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-            const int at = d < 12 ? d : 32 + (d - 12);
-            box[at] = lo;
-            box[at + (d < 12 ? 16 : 8)] = hi;
-        }
-    }
-    PlaceInGroupOrder(true);
-    m_grouped = true;
 }
 
-void PackedSignatures::BuildIndex(int count) {
-    Group(count);
-    m_order.resize(static_cast<std::size_t>(m_capacity));
+template <class T>
+void PackedSignatures::FillGroups(std::size_t begin, std::size_t end) {
+    constexpr std::size_t kStride = kGroupStride;
+    T* groups = Lanes<T>(m_jbGroups);
+    Spread box;
+    for (std::size_t p = begin; p < end; ++p) {
+        m_groupPosition[static_cast<std::size_t>(m_groupOrder[p])] = static_cast<int>(p);
+        const T* edge = PlacedRow<T>(p) + kEdgeAt;
+        const T* blocks = PlacedJBound<T>(p);
+        std::int32_t v[kSplitStride] = {};
+        for (int e = 0; e < 12; ++e) v[e] = edge[e];
+        for (int h = 0; h < 6; ++h) v[12 + h] = blocks[BlockLane(h * 3)] + blocks[BlockLane(h * 3 + 1)] + blocks[BlockLane(h * 3 + 2)];
+        T* group = groups + p / kStride * kGroupRows * kStride + p % kStride;
+        for (int e = 0; e < 12; ++e) group[static_cast<std::size_t>(e) * kStride] = static_cast<T>(v[e]);
+        for (int b = 0; b < 18; ++b) group[static_cast<std::size_t>(12 + b) * kStride] = blocks[BlockLane(b)];
+        for (int h = 0; h < 6; ++h) group[static_cast<std::size_t>(30 + h) * kStride] = static_cast<T>(v[12 + h]);
+        if (p % kBoxImages == 0) box = Spread();
+        box.Add(v);
+        if (p % kBoxImages == kBoxImages - 1 || p + 1 == end) {
+            std::int32_t* lanes = m_boxes.data() + p / kBoxImages * kBoxLanes;
+            for (int d = 0; d < kSplitLanes; ++d) {
+                const int at = d < 12 ? d : 32 + (d - 12);
+                lanes[at] = box.Lo(d);
+                lanes[at + (d < 12 ? 16 : 8)] = box.Hi(d);
+            }
+        }
+    }
+    // Lanes past the last image only take part in its group's coarse test.
+    if (end == static_cast<std::size_t>(m_capacity))
+        for (std::size_t p = end; p % kStride != 0; ++p)
+            for (int r = 0; r < kGroupRows; ++r) groups[p / kStride * kGroupRows * kStride + static_cast<std::size_t>(r) * kStride + p % kStride] = 0;
+}
+
+void PackedSignatures::SortBySums() {
     for (int k = 0; k < m_capacity; ++k) m_order[static_cast<std::size_t>(k)] = k;
     std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
         return m_jsum[static_cast<std::size_t>(a)] < m_jsum[static_cast<std::size_t>(b)];
     });
-    m_sortedJSum.resize(m_order.size());
     for (std::size_t p = 0; p < m_order.size(); ++p) m_sortedJSum[p] = m_jsum[static_cast<std::size_t>(m_order[p])];
-    m_indexed = true;
 }
+
+// What the threads of one Group share. Each thread takes what is left of a
+// step in turn: the split lanes by blocks of images; the splits, a part at
+// a time (a thread that splits a large part leaves its lower half to the
+// others); the moves into group order; the group rows and boxes by blocks of
+// positions, once every move is done. The sort by sums (BuildIndex) goes to
+// the first thread there.
+struct PackedSignatures::Grouping {
+    static constexpr std::size_t kLaneBlock = 256;
+    static constexpr std::size_t kSplitTask = 8 * kRun;  // split further on one thread
+    static constexpr std::size_t kFillBlock = 4 * kBoxImages;
+    static constexpr int kThreadImages = 1024;  // a thread more for so many images
+
+    Grouping(PackedSignatures& s, bool sort)
+        : s(s),
+          n(static_cast<std::size_t>(s.m_capacity)),
+          sort(sort),
+          laneBlocks(std::max<std::size_t>(1, (n + kLaneBlock - 1) / kLaneBlock)),
+          fillBlocks((n + kFillBlock - 1) / kFillBlock),
+          lanes(new std::int32_t[n * kSplitStride]),
+          placing(n, s.m_narrow ? sizeof(std::uint16_t) : sizeof(std::int32_t)) {
+        parts.reserve(n / kRun + 1);
+    }
+    // What one thread does, until the grouping is done.
+    void Work();
+
+    PackedSignatures& s;
+    const std::size_t n;
+    const bool sort;
+    const std::size_t laneBlocks, fillBlocks;
+    const std::unique_ptr<std::int32_t[]> lanes;
+    Placing placing;
+    std::atomic<bool> sortTaken{false};
+    std::atomic<std::size_t> nextLanes{0}, nextMove{0}, movesDone{0}, nextFill{0};
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Under mutex: the parts left to split, how many are being split, and the steps done.
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    std::size_t lanesDone = 0;
+    int splitting = 0;
+    bool split = false, moved = false;
+    Spread all;  // of every image, from the blocks of split lanes
+};
+
+void PackedSignatures::Grouping::Work() {
+    if (sort && !sortTaken.exchange(true)) s.SortBySums();
+    for (std::size_t b; (b = nextLanes++) < laneBlocks;) {
+        const std::size_t begin = b * kLaneBlock, end = std::min(n, begin + kLaneBlock);
+        if (s.m_narrow) s.SplitLanes<std::uint16_t>(lanes.get(), begin, end);
+        else s.SplitLanes<std::int32_t>(lanes.get(), begin, end);
+        Spread spread;
+        for (std::size_t k = begin; k < end; ++k) {
+            s.m_groupOrder[k] = static_cast<int>(k);
+            spread.Add(lanes.get() + k * kSplitStride);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        all.Add(spread);
+        if (++lanesDone == laneBlocks) {
+            parts.emplace_back(0, n);
+            wake.notify_all();
+        }
+    }
+    int* const order = s.m_groupOrder.data();
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return !parts.empty() || split; });
+        if (split) break;
+        auto [begin, end] = parts.back();
+        parts.pop_back();
+        ++splitting;
+        lock.unlock();
+        while (end - begin > kSplitTask) {
+            const int widest = (begin == 0 && end == n ? all : SpreadOf(order, begin, end, lanes.get())).Widest();
+            const std::size_t middle = SplitOnce(order, begin, end, lanes.get(), widest);
+            {
+                std::lock_guard<std::mutex> left(mutex);
+                parts.emplace_back(begin, middle);
+            }
+            wake.notify_one();
+            begin = middle;
+        }
+        SplitOrder(order, begin, end, lanes.get());
+        lock.lock();
+        if (--splitting == 0 && parts.empty()) {
+            placing.Plan(s, s.m_groupOrder);
+            split = true;
+            moved = placing.tasks.empty();
+            wake.notify_all();
+        }
+    }
+    lock.unlock();
+    const std::size_t moves = placing.tasks.size();
+    for (std::size_t t; (t = nextMove++) < moves;) {
+        placing.Run(s, t);
+        if (++movesDone == moves) {
+            std::lock_guard<std::mutex> done(mutex);
+            moved = true;
+            wake.notify_all();
+        }
+    }
+    lock.lock();
+    wake.wait(lock, [this] { return moved; });
+    lock.unlock();
+    for (std::size_t b; (b = nextFill++) < fillBlocks;) {
+        if (s.m_narrow) s.FillGroups<std::uint16_t>(b * kFillBlock, std::min(n, (b + 1) * kFillBlock));
+        else s.FillGroups<std::int32_t>(b * kFillBlock, std::min(n, (b + 1) * kFillBlock));
+    }
+}
+
+void PackedSignatures::Arrange(int count, int threads, bool index) {
+    PlaceInGroupOrder(false);
+    m_capacity = std::clamp(count, 0, m_capacity);
+    m_written = std::min(m_written, m_capacity);
+    const std::size_t n = static_cast<std::size_t>(m_capacity);
+    m_groupOrder.resize(n);
+    m_groupPosition.resize(n);
+    m_boxes.assign((n + kBoxImages - 1) / kBoxImages * kBoxLanes, 0);
+    if (index) {
+        m_order.resize(n);
+        m_sortedJSum.resize(n);
+    }
+    Grouping grouping(*this, index);
+    // A small set is not worth starting many threads.
+    threads = std::clamp(threads, 1, m_capacity / Grouping::kThreadImages + 1);
+    std::vector<std::thread> pool;
+    StartThreads(pool, threads - 1, [&grouping] { grouping.Work(); });
+    grouping.Work();
+    for (std::thread& t : pool) t.join();
+    m_placed = true;
+    m_grouped = true;
+    if (index) m_indexed = true;
+}
+
+void PackedSignatures::Group(int count, int threads) { Arrange(count, threads, false); }
+
+void PackedSignatures::BuildIndex(int count, int threads) { Arrange(count, threads, true); }
 
 void PackedSignatures::Set(int k, const std::uint32_t* row) {
     PlaceInGroupOrder(false);

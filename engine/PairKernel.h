@@ -51,12 +51,13 @@ public:
     // Packs image k from its 768-counter row.
     void Set(int k, const std::uint32_t* row);
     // Keeps only the first count images (all of them set) and lays out their
-    // groups and boxes; needed before MinDistances.
-    void Group(int count);
+    // groups and boxes; needed before MinDistances. On up to threads threads
+    // (the calling one among them), with the same result on any number.
+    void Group(int count, int threads = 1);
     void Group() { Group(m_capacity); }
     bool Grouped() const { return m_grouped; }
     // Group, then sorts the images by their sums.
-    void BuildIndex(int count);
+    void BuildIndex(int count, int threads = 1);
     void BuildIndex() { BuildIndex(m_capacity); }
     bool Indexed() const { return m_indexed; }
     int Capacity() const { return m_capacity; }
@@ -152,6 +153,22 @@ private:
     // Moves every image's lanes to its place in the group order, or back to
     // its own number.
     void PlaceInGroupOrder(bool grouped);
+    // The steps of Group and BuildIndex that threads share, and the moves
+    // of a placing cut into parts that threads can take.
+    struct Grouping;
+    struct Placing;
+    // Lanes of the median splits (12 edge lanes, 6 half-plane sums) of
+    // images [begin, end), kept by their number.
+    template <class T>
+    void SplitLanes(std::int32_t* lanes, std::size_t begin, std::size_t end) const;
+    // The group rows, boxes and group positions of the positions [begin,
+    // end) (begin a multiple of kBoxImages), from the lanes in group order.
+    template <class T>
+    void FillGroups(std::size_t begin, std::size_t end);
+    // The images by their j sums into SortedImages and SortedJSums (sized beforehand).
+    void SortBySums();
+    // Group, and with index BuildIndex.
+    void Arrange(int count, int threads, bool index);
 
     int m_capacity = 0;
     int m_written = 0;  // images 0..m_written-1 may have been set

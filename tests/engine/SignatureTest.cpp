@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/PairKernel.h"
@@ -556,6 +558,133 @@ TEST(PackedKernel, ListedSourcesAndRegrouping) {
     packed.BuildIndex();
     check("grouped again");
     SelectPairKernel("");
+}
+
+}  // namespace
+}  // namespace tessara
+
+namespace tessara {
+namespace {
+
+// The lanes a group's splits and box look at, from an image's counters: the
+// edge bins 0, 1, 62, 63 of each plane, then the sums of bins 2-31 and 32-61.
+std::vector<std::int32_t> SplitLanesOf(const std::vector<std::uint32_t>& row) {
+    std::vector<std::int32_t> v;
+    for (int p = 0; p < 3; ++p)
+        for (int b : {0, 1, 62, 63}) v.push_back(static_cast<std::int32_t>(row[p * kPlaneCounters + b]));
+    for (int h = 0; h < 6; ++h) {
+        std::int32_t sum = 0;
+        for (int b = 2 + 30 * (h % 2); b < 32 + 30 * (h % 2); ++b) sum += static_cast<std::int32_t>(row[h / 2 * kPlaneCounters + b]);
+        v.push_back(sum);
+    }
+    return v;
+}
+
+// The group order as one thread splits the whole set: at a multiple of 64
+// near the middle along the lane of the widest spread, lower half first.
+void PlainSplits(std::vector<int>& order, std::size_t begin, std::size_t end, const std::vector<std::vector<std::int32_t>>& lanes) {
+    if (end - begin <= 64) return;
+    int widest = 0;
+    long long widestSpread = -1;
+    for (int d = 0; d < 18; ++d) {
+        const auto [lo, hi] = std::minmax_element(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end),
+                                                  [&](int a, int b) { return lanes[a][d] < lanes[b][d]; });
+        const long long spread = static_cast<long long>(lanes[*hi][d]) - lanes[*lo][d];
+        if (spread > widestSpread) widest = d, widestSpread = spread;
+    }
+    const std::size_t middle = begin + ((end - begin + 63) / 64 + 1) / 2 * 64;
+    std::nth_element(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(middle),
+                     order.begin() + static_cast<std::ptrdiff_t>(end), [&](int a, int b) { return lanes[a][widest] < lanes[b][widest]; });
+    PlainSplits(order, begin, middle, lanes);
+    PlainSplits(order, middle, end, lanes);
+}
+
+// Thousands of images, of which many near copies and exact duplicates (ties
+// in the splits), grouped on one and on several threads: the same order as
+// the plain splits, boxes that hold their images' lanes and no more, every
+// image's lanes where its position says, and group rows and sorted sums
+// alike on every thread count; in 16-bit and 32-bit lanes.
+TEST(PackedKernel, GroupingOnThreadsKeepsThePlainLayout) {
+    const int n = 5000;  // a part of a box left over, long cycles in the moves
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "32-bit lanes" : "16-bit lanes");
+        std::mt19937 rnd(59);
+        std::vector<std::vector<std::uint32_t>> rows(n, std::vector<std::uint32_t>(kSignatureCounters, 0));
+        for (int k = 0; k < n; ++k) {
+            if (k % 10 == 9) {
+                rows[k] = rows[rnd() % k];
+                continue;
+            }
+            const int family = static_cast<int>(rnd() % 40);
+            for (int p = 0; p < 3; ++p)
+                for (int g = 0; g < 64; ++g) {
+                    const int spread = std::abs(g - (family + 10 + p));
+                    rows[k][p * kPlaneCounters + g] = spread < 12 ? 2500 - 180 * spread + rnd() % 400 : rnd() % 50;
+                }
+            if (wide && k % 7 == 0) rows[k][kPlaneCounters + 62] += 70000;
+        }
+        // One image near the end whose edge bin alone makes its lane the widest of the whole set.
+        rows[n - 2][63] = wide ? 200000 : 65000;
+        std::vector<std::vector<std::int32_t>> lanes(n);
+        for (int k = 0; k < n; ++k) lanes[k] = SplitLanesOf(rows[k]);
+        std::vector<int> plain(n);
+        for (int k = 0; k < n; ++k) plain[k] = k;
+        PlainSplits(plain, 0, n, lanes);
+
+        auto grouped = [&](int threads) {
+            auto packed = std::make_unique<PackedSignatures>();
+            packed->Reset(n);
+            for (int k = 0; k < n; ++k) packed->Set(k, rows[k].data());
+            packed->BuildIndex(n, threads);
+            return packed;
+        };
+        const std::unique_ptr<PackedSignatures> one = grouped(1);
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            const std::unique_ptr<PackedSignatures> packed = grouped(threads);
+            const PackedSignatures& s = *packed;
+            ASSERT_EQ(s.Narrow(), !wide);
+            for (int p = 0; p < n; ++p) {
+                ASSERT_EQ(s.GroupImage(p), plain[p]) << "position " << p;
+                ASSERT_EQ(s.GroupPosition(plain[p]), p);
+            }
+            for (int b = 0; b * 64 < n; ++b) {
+                const std::int32_t* box = s.Box(b);
+                for (int d = 0; d < 18; ++d) {
+                    std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+                    for (int p = b * 64; p < std::min(n, b * 64 + 64); ++p) {
+                        lo = std::min(lo, lanes[plain[p]][d]);
+                        hi = std::max(hi, lanes[plain[p]][d]);
+                    }
+                    const int at = d < 12 ? d : 32 + (d - 12);
+                    ASSERT_EQ(box[at], lo) << "box " << b << " lane " << d;
+                    ASSERT_EQ(box[at + (d < 12 ? 16 : 8)], hi) << "box " << b << " lane " << d;
+                }
+            }
+            for (int k = 0; k < n; ++k) {
+                std::vector<std::uint32_t> row(kSignatureCounters);
+                s.ComparedRow(k, row.data());
+                for (int p = 0; p < 3; ++p)
+                    for (int g = 0; g < 64; ++g)
+                        ASSERT_EQ(row[p * kPlaneCounters + g], rows[k][p * kPlaneCounters + g]) << "image " << k;
+            }
+            auto same = [&](auto lane) {
+                using T = decltype(lane);
+                for (int k = 0; k < n; ++k) {
+                    ASSERT_TRUE(std::equal(s.IBound<T>(k), s.IBound<T>(k) + 4 * 24, one->IBound<T>(k))) << "image " << k;
+                    ASSERT_TRUE(std::equal(s.IHalfSums<T>(k), s.IHalfSums<T>(k) + 32, one->IHalfSums<T>(k))) << "image " << k;
+                }
+                const int rowLanes = PackedSignatures::kGroupRows * PackedSignatures::kGroupStride;
+                for (int w = 0; w * 16 < n; ++w)
+                    ASSERT_TRUE(std::equal(s.JBoundWideGroup<T>(w), s.JBoundWideGroup<T>(w) + rowLanes, one->JBoundWideGroup<T>(w)))
+                        << "group " << w;
+            };
+            if (wide) same(std::int32_t{});
+            else same(std::uint16_t{});
+            ASSERT_EQ(s.SortedImages(), one->SortedImages());
+            ASSERT_EQ(s.SortedJSums(), one->SortedJSums());
+        }
+    }
 }
 
 }  // namespace
