@@ -100,8 +100,7 @@ PhaseResult RunPhase(const std::vector<std::uint32_t>& rows, int n, int threads,
     packed.BuildIndex(n, threads);
     // Blocks of each chunk of sources in the group order, as a run takes them.
     std::vector<int> order(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-    for (int c = 0; c < n; c += kChunk) OrderByGroup(packed, order.data() + c, std::min(kChunk, n - c));
+    OrderByGroup(packed, n, kChunk, order.data());
     r.index = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::atomic<int> next{0};
     std::vector<std::thread> pool;

@@ -791,8 +791,7 @@ void CMatchEngine::ComparePairs(std::string& text) {
     constexpr int kChunk = 32 * kBlock;
     const int blocks = (m + kBlock - 1) / kBlock;
     std::vector<int> order(static_cast<std::size_t>(m));
-    for (int i = 0; i < m; ++i) order[static_cast<std::size_t>(i)] = i;
-    for (int c = 0; c < m; c += kChunk) OrderByGroup(m_packed, order.data() + c, std::min(kChunk, m - c));
+    OrderByGroup(m_packed, m, kChunk, order.data());
     std::vector<int> minDistance(static_cast<std::size_t>(m), INT_MAX);
     // Pairs at or above the keep threshold are kept while they are computed,
     // as long as they stay few enough to hold.

@@ -685,9 +685,16 @@ void MinDistances(const PackedSignatures& s, const int* sources, int m, int* out
         Path().minDistances(s, n, sources[k], sources[k] + 1, out + k, cap, keepBelow, keep ? keep + k : nullptr);
 }
 
-void OrderByGroup(const PackedSignatures& s, int* sources, int m) {
-    if (!s.Grouped()) return;
-    std::sort(sources, sources + m, [&s](int a, int b) { return s.GroupPosition(a) < s.GroupPosition(b); });
+void OrderByGroup(const PackedSignatures& s, int m, int chunk, int* order) {
+    const int grouped = s.Grouped() ? std::min(m, s.Capacity()) : 0;
+    // Where the next source of each chunk goes: one walk along the group order fills them all.
+    std::vector<int> next(static_cast<std::size_t>(m > 0 ? (m + chunk - 1) / chunk : 0));
+    for (std::size_t c = 0; c < next.size(); ++c) next[c] = static_cast<int>(c) * chunk;
+    for (int p = 0; p < s.Capacity() && grouped > 0; ++p) {
+        const int k = s.GroupImage(p);
+        if (k < grouped) order[next[static_cast<std::size_t>(k / chunk)]++] = k;
+    }
+    for (int k = grouped; k < m; ++k) order[next[static_cast<std::size_t>(k / chunk)]++] = k;
 }
 
 void MinDistances(const PackedSignatures& sources, const PackedSignatures& targets, int iBegin, int iEnd, int* out,

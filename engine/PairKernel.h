@@ -215,8 +215,10 @@ void MinDistances(const PackedSignatures& s, int count, int iBegin, int iEnd, in
 void MinDistances(const PackedSignatures& s, const int* sources, int m, int* out, int cap, int keepBelow = 0,
                   std::vector<PairHit>* keep = nullptr);
 
-// Sorts the sources by their position in s's group order (when grouped).
-void OrderByGroup(const PackedSignatures& s, int* sources, int m);
+// Sources 0..m-1 into order, in chunks of chunk sources (the last may be
+// shorter), each chunk's sources by their position in s's group order when
+// grouped, else ascending.
+void OrderByGroup(const PackedSignatures& s, int m, int chunk, int* order);
 
 // The same between two sets: for every source i in [iBegin, iEnd) of
 // sources, its smallest PairDistance to the images of targets (which must be

@@ -684,6 +684,20 @@ TEST(PackedKernel, GroupingOnThreadsKeepsThePlainLayout) {
             ASSERT_EQ(s.SortedImages(), one->SortedImages());
             ASSERT_EQ(s.SortedJSums(), one->SortedJSums());
         }
+        // The sources of a run in chunks, each chunk's in the group order: one source, a
+        // chunk and a bit, every image.
+        for (const int m : {1, 1100, n}) {
+            const int chunk = 1024;
+            std::vector<int> order(m);
+            OrderByGroup(*one, m, chunk, order.data());
+            for (int c = 0; c < m; c += chunk) {
+                std::vector<int> expected;
+                for (int p = 0; p < n; ++p)
+                    if (plain[p] >= c && plain[p] < std::min(m, c + chunk)) expected.push_back(plain[p]);
+                ASSERT_EQ(std::vector<int>(order.begin() + c, order.begin() + std::min(m, c + chunk)), expected)
+                    << m << " sources, chunk at " << c;
+            }
+        }
     }
 }
 
