@@ -653,44 +653,66 @@ inline void Taps(int p, int ratio, bool fancy, int size, int& near, int& far) {
 }
 
 // The component samples the grids read along one axis, ascending and once
-// each: every grid's own list comes out nearly sorted (positions ascend, a
-// far tap lies one step from its near one), and the lists are merged.
+// each, found by marking every tap.
 void NeededSamples(const SampleGrid* grids, int gridCount, bool rowsAxis, int ratio, bool fancy, int size,
-                   std::vector<int>& out, std::vector<int>& merged) {
-    out.clear();
+                   std::vector<int>& out, std::vector<std::uint8_t>& marks) {
+    marks.assign(static_cast<std::size_t>(size), 0);
     for (int g = 0; g < gridCount; ++g) {
         const SampleGrid& grid = grids[g];
+        if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
         const int count = rowsAxis ? grid.rowCount : grid.colCount;
         const int* pos = rowsAxis ? grid.rows : grid.cols;
-        if (count <= 0 || grid.rowCount <= 0 || grid.colCount <= 0) continue;
-        const std::size_t begin = out.size();
         for (int k = 0; k < count; ++k) {
             int near, far;
             Taps(pos[k], ratio, fancy, size, near, far);
-            for (const int v : {far < near ? far : near, far < near ? near : far}) {
-                // Insert in order among the last few; equal values once.
-                std::size_t at = out.size();
-                while (at > begin && out[at - 1] > v) --at;
-                if (at > begin && out[at - 1] == v) continue;
-                out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), v);
-            }
-        }
-        if (begin > 0) {
-            merged.clear();
-            std::set_union(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(begin),
-                           out.begin() + static_cast<std::ptrdiff_t>(begin), out.end(), std::back_inserter(merged));
-            out.swap(merged);
+            marks[static_cast<std::size_t>(near)] = 1;
+            marks[static_cast<std::size_t>(far)] = 1;
         }
     }
+    out.resize(static_cast<std::size_t>(size));
+    std::size_t n = 0;
+    for (int x = 0; x < size; ++x) {
+        out[n] = x;
+        n += marks[static_cast<std::size_t>(x)];
+    }
+    out.resize(n);
+}
+
+// Along one axis of a component: the blocks holding a sample that grid g
+// reads, in counts[g], and (returned) those holding one that any grid reads.
+std::size_t BlocksRead(const SampleGrid* grids, int gridCount, bool rowsAxis, int ratio, bool fancy, int size,
+                       std::vector<int>& stamps, std::size_t* counts) {
+    // The last grid that read a sample of each block, plus one.
+    stamps.assign(static_cast<std::size_t>(size + 7) / 8, 0);
+    std::size_t all = 0;
+    for (int g = 0; g < gridCount; ++g) {
+        const SampleGrid& grid = grids[g];
+        counts[g] = 0;
+        if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
+        const int count = rowsAxis ? grid.rowCount : grid.colCount;
+        const int* pos = rowsAxis ? grid.rows : grid.cols;
+        for (int k = 0; k < count; ++k) {
+            int near, far;
+            Taps(pos[k], ratio, fancy, size, near, far);
+            for (const int x : {near, far}) {
+                int& stamp = stamps[static_cast<std::size_t>(x >> 3)];
+                if (stamp == g + 1) continue;
+                all += stamp == 0;
+                stamp = g + 1;
+                ++counts[g];
+            }
+        }
+    }
+    return all;
 }
 
 // Reconstructs the samples of one component that the grids read: every row
 // needed at every column of the blocks that hold a column needed.
 bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array, const jpeg_component_info& comp,
                           const ComponentPlan& plan, const SampleGrid* grids, int gridCount,
-                          SampleScratch::Component& k, std::vector<int>& merged, BlockRowFn run) {
-    NeededSamples(grids, gridCount, true, plan.vr, plan.fancyV, plan.height, k.rows, merged);
-    NeededSamples(grids, gridCount, false, plan.hr, plan.fancyH, plan.width, k.cols, merged);
+                          SampleScratch::Component& k, std::vector<std::uint8_t>& marks, BlockRowFn run) {
+    NeededSamples(grids, gridCount, true, plan.vr, plan.fancyV, plan.height, k.rows, marks);
+    NeededSamples(grids, gridCount, false, plan.hr, plan.fancyH, plan.width, k.cols, marks);
     k.blocks.clear();
     for (const int x : k.cols)
         if (k.blocks.empty() || k.blocks.back() != x >> 3) k.blocks.push_back(x >> 3);
@@ -732,18 +754,6 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
     return true;
 }
 
-// The block rows times the blocks a component's rebuild for these grids visits.
-std::size_t BlockVisits(const ComponentPlan& plan, const SampleGrid* grids, int gridCount, SampleScratch& scratch) {
-    std::vector<int>& rows = scratch.components[0].rows;
-    std::vector<int>& cols = scratch.components[0].cols;
-    NeededSamples(grids, gridCount, true, plan.vr, plan.fancyV, plan.height, rows, scratch.merged);
-    NeededSamples(grids, gridCount, false, plan.hr, plan.fancyH, plan.width, cols, scratch.merged);
-    std::size_t blockRows = 0, blocks = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) blockRows += i == 0 || (rows[i] >> 3) != (rows[i - 1] >> 3);
-    for (std::size_t i = 0; i < cols.size(); ++i) blocks += i == 0 || (cols[i] >> 3) != (cols[i - 1] >> 3);
-    return blockRows * blocks;
-}
-
 // Rebuilds the grids' pixels from one plane per component that serves them all.
 bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const ComponentPlan* plans,
                   const SampleGrid* grids, int gridCount, SampleScratch& scratch, const ReconstructPath& path) {
@@ -751,7 +761,7 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
     const BlockRowFn run = path.run;
     for (int c = 0; c < n; ++c)
         if (!ReconstructComponent(cinfo, arrays[c], cinfo.comp_info[c], plans[c], grids, gridCount,
-                                  scratch.components[c], scratch.merged, run))
+                                  scratch.components[c], scratch.marks, run))
             return false;
     for (int g = 0; g < gridCount; ++g) {
         const SampleGrid& grid = grids[g];
@@ -851,9 +861,17 @@ bool ReconstructSamples(jpeg_decompress_struct& cinfo, jvirt_barray_control** ar
     // Grids on a large picture share few blocks: each is rebuilt on its own
     // when that visits fewer blocks than one plane for them all.
     if (gridCount > 1) {
+        const ComponentPlan& plan = plans[0];
+        std::vector<std::size_t>& counts = scratch.blockCounts;
+        counts.resize(2 * static_cast<std::size_t>(gridCount));
+        const std::size_t rows =
+            BlocksRead(grids, gridCount, true, plan.vr, plan.fancyV, plan.height, scratch.stamps, counts.data());
+        const std::size_t cols = BlocksRead(grids, gridCount, false, plan.hr, plan.fancyH, plan.width, scratch.stamps,
+                                            counts.data() + gridCount);
         std::size_t apart = 0;
-        for (int g = 0; g < gridCount; ++g) apart += BlockVisits(plans[0], grids + g, 1, scratch);
-        if (apart < BlockVisits(plans[0], grids, gridCount, scratch)) {
+        for (std::size_t g = 0; g < static_cast<std::size_t>(gridCount); ++g)
+            apart += counts[g] * counts[static_cast<std::size_t>(gridCount) + g];
+        if (apart < rows * cols) {
             for (int g = 0; g < gridCount; ++g)
                 if (!RebuildGrids(cinfo, arrays, plans, grids + g, 1, scratch, path)) return false;
             return true;

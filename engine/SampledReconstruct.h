@@ -42,7 +42,9 @@ struct SampleScratch {
         std::vector<std::uint8_t> plane;      // the rows needed at every column of their blocks
         std::vector<int> order;               // the blocks of a row, by kind
     } components[3];
-    std::vector<int> merged, taps;
+    std::vector<std::uint8_t> marks;  // by component sample: whether a grid reads it
+    std::vector<int> stamps, taps;
+    std::vector<std::size_t> blockCounts;
     std::vector<std::uint16_t> sums;
     std::vector<std::uint8_t> line;
 };
