@@ -350,6 +350,25 @@ bool BlockRowSse2(const BlockRowJob& job) {
     return _mm_movemask_epi8(bad) == 0;
 }
 
+void TriangleRowSse2(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* right, std::uint8_t* left,
+                     std::size_t count, int biasRight, int biasLeft) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i br = _mm_set1_epi16(static_cast<short>(biasRight)), bl = _mm_set1_epi16(static_cast<short>(biasLeft));
+    auto sums = [zero](const std::uint8_t* a, const std::uint8_t* b) {
+        const __m128i va = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero);
+        const __m128i vb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), zero);
+        return _mm_add_epi16(_mm_add_epi16(va, _mm_add_epi16(va, va)), vb);
+    };
+    for (std::size_t x = 0; x < count; x += 8) {
+        const __m128i v0 = sums(near + x, far + x), v1 = sums(near + x + 1, far + x + 1);
+        const __m128i r3 = _mm_add_epi16(v0, _mm_add_epi16(v0, v0)), l3 = _mm_add_epi16(v1, _mm_add_epi16(v1, v1));
+        const __m128i r = _mm_srli_epi16(_mm_add_epi16(r3, _mm_add_epi16(v1, br)), 4);
+        const __m128i l = _mm_srli_epi16(_mm_add_epi16(l3, _mm_add_epi16(v0, bl)), 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(right + x), _mm_packus_epi16(r, r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(left + x), _mm_packus_epi16(l, l));
+    }
+}
+
 // The same with 256-bit registers, two coefficient rows to a register. The
 // blocks are sorted first, without branches, into flat ones, those whose
 // values all lie in rows and columns 0 to 3, and the others; each kind is
@@ -490,25 +509,19 @@ void YccRowPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8
     }
 }
 
-// 3 * a + b of two rows of samples: the vertical step of both-ways triangle filtering.
-void VerticalSums(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t* out, std::size_t count) {
-#if defined(TESSARA_RECONSTRUCT_X86)
-    const __m128i zero = _mm_setzero_si128();
-    std::size_t x = 0;
-    for (; x + 16 <= count; x += 16) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
-        const __m128i blo = _mm_unpacklo_epi8(vb, zero), bhi = _mm_unpackhi_epi8(vb, zero);
-        const __m128i lo = _mm_add_epi16(_mm_add_epi16(alo, _mm_add_epi16(alo, alo)), blo);
-        const __m128i hi = _mm_add_epi16(_mm_add_epi16(ahi, _mm_add_epi16(ahi, ahi)), bhi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), hi);
+// Triangle filtering along a plane row, both ways or horizontally alone:
+// with v = 3 * near + far of the two rows (4 * near when they are one), the
+// picture samples between plane samples x and x + 1, (3 * v[x] + v[x + 1] +
+// biasRight) >> 4 and (v[x] + 3 * v[x + 1] + biasLeft) >> 4, to right[x] and
+// left[x]. The vector versions write whole vectors of 16 and read the rows up
+// to 17 samples past count: the arrays and the plane have room.
+void TriangleRowPlain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* right, std::uint8_t* left,
+                      std::size_t count, int biasRight, int biasLeft) {
+    for (std::size_t x = 0; x < count; ++x) {
+        const int v0 = 3 * near[x] + far[x], v1 = 3 * near[x + 1] + far[x + 1];
+        right[x] = static_cast<std::uint8_t>((3 * v0 + v1 + biasRight) >> 4);
+        left[x] = static_cast<std::uint8_t>((v0 + 3 * v1 + biasLeft) >> 4);
     }
-    for (; x < count; ++x) out[x] = static_cast<std::uint16_t>(3 * a[x] + b[x]);
-#else
-    for (std::size_t x = 0; x < count; ++x) out[x] = static_cast<std::uint16_t>(3 * a[x] + b[x]);
-#endif
 }
 
 #if defined(TESSARA_RECONSTRUCT_X86)
@@ -563,24 +576,52 @@ __attribute__((target("avx2"))) void YccRowAvx2(const std::uint8_t* y, const std
     }
     YccRowPlain(y + j, cb + j, cr + j, o, count - j);
 }
+
+// 3 * a + b of sixteen samples.
+__attribute__((target("avx2"))) inline __m256i VerticalSums16(const std::uint8_t* a, const std::uint8_t* b) {
+    const __m256i va = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+    const __m256i vb = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    return _mm256_add_epi16(_mm256_add_epi16(va, _mm256_add_epi16(va, va)), vb);
+}
+
+__attribute__((target("avx2"))) void TriangleRowAvx2(const std::uint8_t* near, const std::uint8_t* far,
+                                                     std::uint8_t* right, std::uint8_t* left, std::size_t count,
+                                                     int biasRight, int biasLeft) {
+    const __m256i br = _mm256_set1_epi16(static_cast<short>(biasRight));
+    const __m256i bl = _mm256_set1_epi16(static_cast<short>(biasLeft));
+    for (std::size_t x = 0; x < count; x += 16) {
+        const __m256i v0 = VerticalSums16(near + x, far + x), v1 = VerticalSums16(near + x + 1, far + x + 1);
+        const __m256i r = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(v0, _mm256_add_epi16(v0, v0)), _mm256_add_epi16(v1, br)), 4);
+        const __m256i l = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(v1, _mm256_add_epi16(v1, v1)), _mm256_add_epi16(v0, bl)), 4);
+        // Bytes of r then l in each half; their quarters put in order.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, l), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + x), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + x), _mm256_extracti128_si256(bytes, 1));
+    }
+}
 #endif
 
 using BlockRowFn = bool (*)(const BlockRowJob&);
 using YccRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
+using TriangleRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, std::size_t,
+                               int, int);
 
 struct ReconstructPath {
     const char* name;
     BlockRowFn run;
     YccRowFn ycc;
+    TriangleRowFn triangle;
 };
 
 std::vector<ReconstructPath> AvailableReconstructPaths() {
     std::vector<ReconstructPath> paths;
 #if defined(TESSARA_RECONSTRUCT_X86)
-    if (__builtin_cpu_supports("avx2")) paths.push_back({"avx2", BlockRowAvx2, YccRowAvx2});
-    paths.push_back({"sse2", BlockRowSse2, YccRowPlain});
+    if (__builtin_cpu_supports("avx2")) paths.push_back({"avx2", BlockRowAvx2, YccRowAvx2, TriangleRowAvx2});
+    paths.push_back({"sse2", BlockRowSse2, YccRowPlain, TriangleRowSse2});
 #endif
-    paths.push_back({"plain", BlockRowPlain, YccRowPlain});
+    paths.push_back({"plain", BlockRowPlain, YccRowPlain, TriangleRowPlain});
     return paths;
 }
 
@@ -767,66 +808,88 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
         const SampleGrid& grid = grids[g];
         if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
         const std::size_t cols = static_cast<std::size_t>(grid.colCount);
-        // Per component: near, far and bias of each column, as plane offsets.
-        scratch.taps.resize(9 * cols);
-        scratch.line.resize(3 * cols + 32);
-        std::size_t widest = 0;
+        // Per component: where each grid column lies in its upsampled plane
+        // row (the plane row itself without upsampling), whose triangle
+        // filtering holds the right halves of the plane samples, from half
+        // on their left halves one sample on, then the picture's outer edges.
+        scratch.taps.resize(3 * cols);
+        scratch.line.resize(3 * cols);
+        std::size_t half[3] = {};
+        int edgeAt[3][2];
         for (int c = 0; c < n; ++c) {
             const ComponentPlan& plan = plans[c];
-            const SampleScratch::Component& k = scratch.components[c];
-            int* nearCol = scratch.taps.data() + 3 * static_cast<std::size_t>(c) * cols;
-            int* farCol = nearCol + cols;
-            int* bias = farCol + cols;
-            const bool both = plan.fancyH && plan.fancyV;
+            SampleScratch::Component& k = scratch.components[c];
+            half[c] = (8 * k.blocks.size() + 15) & ~static_cast<std::size_t>(15);
+            if (plan.fancyH || plan.fancyV) k.upsampled.resize(2 * half[c] + 16);
+            int* index = scratch.taps.data() + static_cast<std::size_t>(c) * cols;
+            edgeAt[c][0] = edgeAt[c][1] = -1;
             for (std::size_t j = 0; j < cols; ++j) {
                 int near, far;
                 const int p = grid.cols[j];
                 Taps(p, plan.hr, plan.fancyH, plan.width, near, far);
-                nearCol[j] = k.colOffset[static_cast<std::size_t>(near)];
-                farCol[j] = k.colOffset[static_cast<std::size_t>(far)];
-                // Horizontally in both-ways filtering the biases are 8 and 7 (of
-                // 16), otherwise 1 and 2 (of 4); the vertical bias of both-ways
-                // filtering is taken by the horizontal step.
-                bias[j] = plan.fancyH ? (both ? ((p & 1) ? 7 : 8) : ((p & 1) ? 2 : 1)) : 0;
+                const int nearAt = k.colOffset[static_cast<std::size_t>(near)];
+                if (far > near || !plan.fancyH) {
+                    index[j] = nearAt;
+                } else if (far < near) {
+                    index[j] = static_cast<int>(half[c]) + k.colOffset[static_cast<std::size_t>(far)];
+                } else {
+                    // The first or the last sample of the picture's row, on its outer side.
+                    index[j] = static_cast<int>(2 * half[c]) + (p & 1);
+                    edgeAt[c][p & 1] = nearAt;
+                }
             }
-            widest = std::max(widest, 8 * k.blocks.size());
         }
-        scratch.sums.resize(widest + 32);
+        int lastNear[3] = {-1, -1, -1}, lastFar[3] = {-1, -1, -1};
         for (int i = 0; i < grid.rowCount; ++i) {
             const int p = grid.rows[i];
+            bool changed = false;
             for (int c = 0; c < n; ++c) {
                 const ComponentPlan& plan = plans[c];
-                const SampleScratch::Component& k = scratch.components[c];
-                const int* nearCol = scratch.taps.data() + 3 * static_cast<std::size_t>(c) * cols;
-                const int* farCol = nearCol + cols;
-                const int* bias = farCol + cols;
+                SampleScratch::Component& k = scratch.components[c];
                 int near, far;
                 Taps(p, plan.vr, plan.fancyV, plan.height, near, far);
+                // The same two rows as the grid row before give the same
+                // samples: rows that differ tell the side of the row, and one
+                // row rounds alike on both sides.
+                if (near == lastNear[c] && far == lastFar[c]) continue;
+                lastNear[c] = near;
+                lastFar[c] = far;
+                changed = true;
                 const std::uint8_t* r0 = k.plane.data() + k.rowOffset[static_cast<std::size_t>(near)];
                 const std::uint8_t* r1 = k.plane.data() + k.rowOffset[static_cast<std::size_t>(far)];
-                std::uint8_t* o = scratch.line.data() + static_cast<std::size_t>(c) * cols;
-                if (plan.fancyH && plan.fancyV) {
-                    // The vertical step first, along the whole row.
-                    std::uint16_t* v = scratch.sums.data();
-                    VerticalSums(r0, r1, v, 8 * k.blocks.size());
-                    for (std::size_t j = 0; j < cols; ++j)
-                        o[j] = static_cast<std::uint8_t>((3 * v[nearCol[j]] + v[farCol[j]] + bias[j]) >> 4);
-                } else if (plan.fancyH) {
-                    for (std::size_t j = 0; j < cols; ++j)
-                        o[j] = static_cast<std::uint8_t>((3 * r0[nearCol[j]] + r0[farCol[j]] + bias[j]) >> 2);
+                const std::size_t width = 8 * k.blocks.size();
+                const std::uint8_t* from = r0;
+                std::uint8_t* u = k.upsampled.data();
+                if (plan.fancyH) {
+                    // Both ways the biases are 7 and 8 (of 16); horizontally
+                    // alone 2 and 1 (of 4), on four times the samples.
+                    const bool both = plan.fancyV;
+                    const int biasRight = both ? 7 : 8, biasLeft = both ? 8 : 4;
+                    path.triangle(r0, r1, u, u + half[c], width, biasRight, biasLeft);
+                    for (int e = 0; e < 2; ++e)
+                        if (const int at = edgeAt[c][e]; at >= 0) {
+                            const int v = 3 * r0[at] + r1[at];
+                            u[2 * half[c] + static_cast<std::size_t>(e)] =
+                                static_cast<std::uint8_t>((4 * v + (e ? biasRight : biasLeft)) >> 4);
+                        }
+                    from = u;
                 } else if (plan.fancyV) {
-                    const int rowBias = (p & 1) ? 2 : 1;
-                    for (std::size_t j = 0; j < cols; ++j)
-                        o[j] = static_cast<std::uint8_t>((3 * r0[nearCol[j]] + r1[nearCol[j]] + rowBias) >> 2);
-                } else {
-                    for (std::size_t j = 0; j < cols; ++j) o[j] = r0[nearCol[j]];
+                    const int bias = (p & 1) ? 2 : 1;
+                    for (std::size_t x = 0; x < width; ++x)
+                        u[x] = static_cast<std::uint8_t>((3 * r0[x] + r1[x] + bias) >> 2);
+                    from = u;
                 }
+                const int* index = scratch.taps.data() + static_cast<std::size_t>(c) * cols;
+                std::uint8_t* o = scratch.line.data() + static_cast<std::size_t>(c) * cols;
+                for (std::size_t j = 0; j < cols; ++j) o[j] = from[index[j]];
             }
             const std::uint8_t* p0 = scratch.line.data();
             const std::uint8_t* p1 = p0 + cols;
             const std::uint8_t* p2 = p1 + cols;
             std::uint8_t* o = grid.dst + static_cast<std::size_t>(i) * grid.stride;
-            if (n == 1) {
+            if (!changed) {
+                std::memcpy(o, o - grid.stride, 3 * cols);
+            } else if (n == 1) {
                 for (std::size_t j = 0; j < cols; ++j, o += 3) o[0] = o[1] = o[2] = p0[j];
             } else if (cinfo.jpeg_color_space == JCS_RGB) {
                 for (std::size_t j = 0; j < cols; ++j, o += 3) {

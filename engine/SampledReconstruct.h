@@ -41,12 +41,13 @@ struct SampleScratch {
         std::vector<int> rows, cols, blocks;  // ascending: rows, columns needed; their block columns
         std::vector<std::uint8_t> plane;      // the rows needed at every column of their blocks
         std::vector<int> order;               // the blocks of a row, by kind
+        std::vector<std::uint8_t> upsampled;  // a plane row's samples upsampled, by kind
     } components[3];
     std::vector<std::uint8_t> marks;  // by component sample: whether a grid reads it
-    std::vector<int> stamps, taps;
+    std::vector<int> stamps;
     std::vector<std::size_t> blockCounts;
-    std::vector<std::uint16_t> sums;
-    std::vector<std::uint8_t> line;
+    std::vector<int> taps;            // a grid's columns: where each component's samples are read
+    std::vector<std::uint8_t> line;   // a grid row of each component
 };
 
 // Fills the grids from the coefficient arrays of a whole picture. False when
