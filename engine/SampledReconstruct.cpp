@@ -808,10 +808,10 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
         const SampleGrid& grid = grids[g];
         if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
         const std::size_t cols = static_cast<std::size_t>(grid.colCount);
-        // Per component: where each grid column lies in its upsampled plane
-        // row (the plane row itself without upsampling), whose triangle
-        // filtering holds the right halves of the plane samples, from half
-        // on their left halves one sample on, then the picture's outer edges.
+        // Per component: where each grid column lies in its plane row, or in
+        // the row upsampled: triangle filtering gives the right halves of the
+        // plane samples, from half on the left halves of their next ones, and
+        // at 2 * half the picture's first and last sample on their outer sides.
         scratch.taps.resize(3 * cols);
         scratch.line.resize(3 * cols);
         std::size_t half[3] = {};
