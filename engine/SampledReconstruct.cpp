@@ -747,18 +747,18 @@ std::size_t BlocksRead(const SampleGrid* grids, int gridCount, bool rowsAxis, in
     return all;
 }
 
-// Reconstructs the samples of one component that the grids read: every row
-// needed at every column of the blocks that hold a column needed.
-bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array, const jpeg_component_info& comp,
-                          const ComponentPlan& plan, const SampleGrid* grids, int gridCount,
-                          SampleScratch::Component& k, std::vector<std::uint8_t>& marks, BlockRowFn run) {
+// Which samples of one component the grids read (every row needed at every
+// column of the blocks that hold a column needed), and where they lie in its
+// plane.
+void LayOutComponent(const ComponentPlan& plan, const SampleGrid* grids, int gridCount, std::size_t widthInBlocks,
+                     SampleScratch::Component& k, std::vector<std::uint8_t>& marks) {
     NeededSamples(grids, gridCount, true, plan.vr, plan.fancyV, plan.height, k.rows, marks);
     NeededSamples(grids, gridCount, false, plan.hr, plan.fancyH, plan.width, k.cols, marks);
     k.blocks.clear();
     for (const int x : k.cols)
         if (k.blocks.empty() || k.blocks.back() != x >> 3) k.blocks.push_back(x >> 3);
     const std::size_t stride = 8 * k.blocks.size();
-    if (k.blockSlot.size() < comp.width_in_blocks) k.blockSlot.resize(comp.width_in_blocks);
+    if (k.blockSlot.size() < widthInBlocks) k.blockSlot.resize(widthInBlocks);
     for (std::size_t s = 0; s < k.blocks.size(); ++s)
         k.blockSlot[static_cast<std::size_t>(k.blocks[s])] = static_cast<int>(s);
     if (k.colOffset.size() < static_cast<std::size_t>(plan.width))
@@ -769,23 +769,29 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
         k.rowOffset.resize(static_cast<std::size_t>(plan.height));
     for (std::size_t r = 0; r < k.rows.size(); ++r)
         k.rowOffset[static_cast<std::size_t>(k.rows[r])] = static_cast<int>(r * stride);
+}
+
+// Reconstructs the samples of one component laid out as in lay into its plane.
+bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array, const jpeg_component_info& comp,
+                          const SampleScratch::Component& lay, SampleScratch::Component& k, BlockRowFn run) {
+    const std::size_t stride = 8 * lay.blocks.size();
     // Room for whole vector loads past the end.
-    k.plane.resize(k.rows.size() * stride + 64);
+    k.plane.resize(lay.rows.size() * stride + 64);
     const Quant quant(*comp.quant_table);
     int inBlock[8];
-    if (k.order.size() < 3 * k.blocks.size()) k.order.resize(3 * k.blocks.size());
+    if (k.order.size() < 3 * lay.blocks.size()) k.order.resize(3 * lay.blocks.size());
     BlockRowJob job;
     job.order = k.order.data();
-    job.blockCols = k.blocks.data();
-    job.blockCount = static_cast<int>(k.blocks.size());
+    job.blockCols = lay.blocks.data();
+    job.blockCount = static_cast<int>(lay.blocks.size());
     job.rows = inBlock;
     job.stride = stride;
     job.quant = &quant;
-    for (std::size_t r = 0; r < k.rows.size();) {
-        const int blockRow = k.rows[r] >> 3;
+    for (std::size_t r = 0; r < lay.rows.size();) {
+        const int blockRow = lay.rows[r] >> 3;
         job.dst = k.plane.data() + r * stride;
         int n = 0;
-        for (; r < k.rows.size() && (k.rows[r] >> 3) == blockRow; ++r, ++n) inBlock[n] = k.rows[r] & 7;
+        for (; r < lay.rows.size() && (lay.rows[r] >> 3) == blockRow; ++r, ++n) inBlock[n] = lay.rows[r] & 7;
         JBLOCKARRAY rows = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), array,
                                                            static_cast<JDIMENSION>(blockRow), 1, FALSE);
         job.blocks = rows[0];
@@ -799,11 +805,24 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
 bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const ComponentPlan* plans,
                   const SampleGrid* grids, int gridCount, SampleScratch& scratch, const ReconstructPath& path) {
     const int n = cinfo.num_components;
-    const BlockRowFn run = path.run;
-    for (int c = 0; c < n; ++c)
-        if (!ReconstructComponent(cinfo, arrays[c], cinfo.comp_info[c], plans[c], grids, gridCount,
-                                  scratch.components[c], scratch.marks, run))
+    // A component sampled as the one before it (the two chroma ones, as a
+    // rule) is read alike: it shares that one's layout and column places.
+    int layout[3];
+    for (int c = 0; c < n; ++c) {
+        const ComponentPlan& plan = plans[c];
+        const ComponentPlan* before = c > 0 ? &plans[c - 1] : nullptr;
+        layout[c] = before && plan.hr == before->hr && plan.vr == before->vr && plan.width == before->width &&
+                            plan.height == before->height && plan.fancyH == before->fancyH &&
+                            plan.fancyV == before->fancyV
+                        ? layout[c - 1]
+                        : c;
+        if (layout[c] == c)
+            LayOutComponent(plan, grids, gridCount, cinfo.comp_info[c].width_in_blocks, scratch.components[c],
+                            scratch.marks);
+        if (!ReconstructComponent(cinfo, arrays[c], cinfo.comp_info[c], scratch.components[layout[c]],
+                                  scratch.components[c], path.run))
             return false;
+    }
     for (int g = 0; g < gridCount; ++g) {
         const SampleGrid& grid = grids[g];
         if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
@@ -818,11 +837,16 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
         int edgeAt[3][2];
         for (int c = 0; c < n; ++c) {
             const ComponentPlan& plan = plans[c];
-            SampleScratch::Component& k = scratch.components[c];
-            half[c] = (8 * k.blocks.size() + 15) & ~static_cast<std::size_t>(15);
-            if (plan.fancyH || plan.fancyV) k.upsampled.resize(2 * half[c] + 16);
-            int* index = scratch.taps.data() + static_cast<std::size_t>(c) * cols;
+            const SampleScratch::Component& k = scratch.components[c];
+            half[c] = (8 * scratch.components[layout[c]].blocks.size() + 15) & ~static_cast<std::size_t>(15);
+            if (plan.fancyH || plan.fancyV) scratch.components[c].upsampled.resize(2 * half[c] + 16);
             edgeAt[c][0] = edgeAt[c][1] = -1;
+            if (layout[c] != c) {
+                edgeAt[c][0] = edgeAt[layout[c]][0];
+                edgeAt[c][1] = edgeAt[layout[c]][1];
+                continue;
+            }
+            int* index = scratch.taps.data() + static_cast<std::size_t>(c) * cols;
             for (std::size_t j = 0; j < cols; ++j) {
                 int near, far;
                 const int p = grid.cols[j];
@@ -843,8 +867,10 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
         for (int i = 0; i < grid.rowCount; ++i) {
             const int p = grid.rows[i];
             bool changed = false;
+            const std::uint8_t* from[3] = {};
             for (int c = 0; c < n; ++c) {
                 const ComponentPlan& plan = plans[c];
+                const SampleScratch::Component& lay = scratch.components[layout[c]];
                 SampleScratch::Component& k = scratch.components[c];
                 int near, far;
                 Taps(p, plan.vr, plan.fancyV, plan.height, near, far);
@@ -855,10 +881,10 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
                 lastNear[c] = near;
                 lastFar[c] = far;
                 changed = true;
-                const std::uint8_t* r0 = k.plane.data() + k.rowOffset[static_cast<std::size_t>(near)];
-                const std::uint8_t* r1 = k.plane.data() + k.rowOffset[static_cast<std::size_t>(far)];
-                const std::size_t width = 8 * k.blocks.size();
-                const std::uint8_t* from = r0;
+                const std::uint8_t* r0 = k.plane.data() + lay.rowOffset[static_cast<std::size_t>(near)];
+                const std::uint8_t* r1 = k.plane.data() + lay.rowOffset[static_cast<std::size_t>(far)];
+                const std::size_t width = 8 * lay.blocks.size();
+                from[c] = r0;
                 std::uint8_t* u = k.upsampled.data();
                 if (plan.fancyH) {
                     // Both ways the biases are 7 and 8 (of 16); horizontally
@@ -872,16 +898,31 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
                             u[2 * half[c] + static_cast<std::size_t>(e)] =
                                 static_cast<std::uint8_t>((4 * v + (e ? biasRight : biasLeft)) >> 4);
                         }
-                    from = u;
+                    from[c] = u;
                 } else if (plan.fancyV) {
                     const int bias = (p & 1) ? 2 : 1;
                     for (std::size_t x = 0; x < width; ++x)
                         u[x] = static_cast<std::uint8_t>((3 * r0[x] + r1[x] + bias) >> 2);
-                    from = u;
+                    from[c] = u;
                 }
-                const int* index = scratch.taps.data() + static_cast<std::size_t>(c) * cols;
+            }
+            // Components read alike (and so changed alike) in one pass.
+            for (int c = 0; c < n; ++c) {
+                if (!from[c]) continue;
+                const int* index = scratch.taps.data() + static_cast<std::size_t>(layout[c]) * cols;
                 std::uint8_t* o = scratch.line.data() + static_cast<std::size_t>(c) * cols;
-                for (std::size_t j = 0; j < cols; ++j) o[j] = from[index[j]];
+                const std::uint8_t* f = from[c];
+                if (c + 1 < n && layout[c + 1] == layout[c]) {
+                    std::uint8_t* o1 = o + cols;
+                    const std::uint8_t* f1 = from[++c];
+                    for (std::size_t j = 0; j < cols; ++j) {
+                        const int at = index[j];
+                        o[j] = f[at];
+                        o1[j] = f1[at];
+                    }
+                } else {
+                    for (std::size_t j = 0; j < cols; ++j) o[j] = f[index[j]];
+                }
             }
             const std::uint8_t* p0 = scratch.line.data();
             const std::uint8_t* p1 = p0 + cols;
