@@ -350,8 +350,8 @@ bool BlockRowSse2(const BlockRowJob& job) {
     return _mm_movemask_epi8(bad) == 0;
 }
 
-void TriangleRowSse2(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* right, std::uint8_t* left,
-                     std::size_t count, int biasRight, int biasLeft) {
+void TriangleRowSse2(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, std::size_t count,
+                     int biasRight, int biasLeft) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i br = _mm_set1_epi16(static_cast<short>(biasRight)), bl = _mm_set1_epi16(static_cast<short>(biasLeft));
     auto sums = [zero](const std::uint8_t* a, const std::uint8_t* b) {
@@ -364,8 +364,8 @@ void TriangleRowSse2(const std::uint8_t* near, const std::uint8_t* far, std::uin
         const __m128i r3 = _mm_add_epi16(v0, _mm_add_epi16(v0, v0)), l3 = _mm_add_epi16(v1, _mm_add_epi16(v1, v1));
         const __m128i r = _mm_srli_epi16(_mm_add_epi16(r3, _mm_add_epi16(v1, br)), 4);
         const __m128i l = _mm_srli_epi16(_mm_add_epi16(l3, _mm_add_epi16(v0, bl)), 4);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(right + x), _mm_packus_epi16(r, r));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(left + x), _mm_packus_epi16(l, l));
+        const __m128i both = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), _mm_packus_epi16(l, l));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 1), both);
     }
 }
 
@@ -509,18 +509,20 @@ void YccRowPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8
     }
 }
 
-// Triangle filtering along a plane row, both ways or horizontally alone:
-// with v = 3 * near + far of the two rows (4 * near when they are one), the
-// picture samples between plane samples x and x + 1, (3 * v[x] + v[x + 1] +
-// biasRight) >> 4 and (v[x] + 3 * v[x + 1] + biasLeft) >> 4, to right[x] and
-// left[x]. The vector versions write whole vectors of 16 and read the rows up
-// to 17 samples past count: the arrays and the plane have room.
-void TriangleRowPlain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* right, std::uint8_t* left,
-                      std::size_t count, int biasRight, int biasLeft) {
+// Triangle filtering along a plane row, both ways or horizontally alone, to
+// the row upsampled: with v = 3 * near + far of the two rows (4 * near when
+// they are one), the picture samples between plane samples x and x + 1,
+// (3 * v[x] + v[x + 1] + biasRight) >> 4 and (v[x] + 3 * v[x + 1] + biasLeft)
+// >> 4, to out[2 * x + 1] and out[2 * x + 2]. Out[0] and the picture's last
+// sample are the caller's. The vector versions write whole vectors, up to 32
+// samples past 2 * count, and read the rows up to 17 past count: the arrays
+// and the plane have room.
+void TriangleRowPlain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, std::size_t count,
+                      int biasRight, int biasLeft) {
     for (std::size_t x = 0; x < count; ++x) {
         const int v0 = 3 * near[x] + far[x], v1 = 3 * near[x + 1] + far[x + 1];
-        right[x] = static_cast<std::uint8_t>((3 * v0 + v1 + biasRight) >> 4);
-        left[x] = static_cast<std::uint8_t>((v0 + 3 * v1 + biasLeft) >> 4);
+        out[2 * x + 1] = static_cast<std::uint8_t>((3 * v0 + v1 + biasRight) >> 4);
+        out[2 * x + 2] = static_cast<std::uint8_t>((v0 + 3 * v1 + biasLeft) >> 4);
     }
 }
 
@@ -585,28 +587,28 @@ __attribute__((target("avx2"))) inline __m256i VerticalSums16(const std::uint8_t
 }
 
 __attribute__((target("avx2"))) void TriangleRowAvx2(const std::uint8_t* near, const std::uint8_t* far,
-                                                     std::uint8_t* right, std::uint8_t* left, std::size_t count,
-                                                     int biasRight, int biasLeft) {
+                                                     std::uint8_t* out, std::size_t count, int biasRight,
+                                                     int biasLeft) {
     const __m256i br = _mm256_set1_epi16(static_cast<short>(biasRight));
     const __m256i bl = _mm256_set1_epi16(static_cast<short>(biasLeft));
+    const __m256i interleave = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10,
+                                                3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
     for (std::size_t x = 0; x < count; x += 16) {
         const __m256i v0 = VerticalSums16(near + x, far + x), v1 = VerticalSums16(near + x + 1, far + x + 1);
         const __m256i r = _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_add_epi16(v0, _mm256_add_epi16(v0, v0)), _mm256_add_epi16(v1, br)), 4);
         const __m256i l = _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_add_epi16(v1, _mm256_add_epi16(v1, v1)), _mm256_add_epi16(v0, bl)), 4);
-        // Bytes of r then l in each half; their quarters put in order.
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, l), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + x), _mm256_castsi256_si128(bytes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + x), _mm256_extracti128_si256(bytes, 1));
+        // Eight bytes of r, then eight of l, in each half: interleaved, they are in order.
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(r, l), interleave);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x + 1), bytes);
     }
 }
 #endif
 
 using BlockRowFn = bool (*)(const BlockRowJob&);
 using YccRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
-using TriangleRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, std::size_t,
-                               int, int);
+using TriangleRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, int, int);
 
 struct ReconstructPath {
     const char* name;
@@ -828,18 +830,15 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
         if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
         const std::size_t cols = static_cast<std::size_t>(grid.colCount);
         // Per component: where each grid column lies in its plane row, or in
-        // the row upsampled: triangle filtering gives the right halves of the
-        // plane samples, from half on the left halves of their next ones, and
-        // at 2 * half the picture's first and last sample on their outer sides.
+        // the row upsampled, twice as wide with triangle filtering.
         scratch.taps.resize(3 * cols);
         scratch.line.resize(3 * cols);
-        std::size_t half[3] = {};
-        int edgeAt[3][2];
+        int edgeAt[3][2];  // the picture's first and last sample, where their outer sides are read
         for (int c = 0; c < n; ++c) {
             const ComponentPlan& plan = plans[c];
             const SampleScratch::Component& k = scratch.components[c];
-            half[c] = (8 * scratch.components[layout[c]].blocks.size() + 15) & ~static_cast<std::size_t>(15);
-            if (plan.fancyH || plan.fancyV) scratch.components[c].upsampled.resize(2 * half[c] + 16);
+            const std::size_t width = 8 * scratch.components[layout[c]].blocks.size();
+            if (plan.fancyH || plan.fancyV) scratch.components[c].upsampled.resize(2 * width + 64);
             edgeAt[c][0] = edgeAt[c][1] = -1;
             if (layout[c] != c) {
                 edgeAt[c][0] = edgeAt[layout[c]][0];
@@ -852,15 +851,8 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
                 const int p = grid.cols[j];
                 Taps(p, plan.hr, plan.fancyH, plan.width, near, far);
                 const int nearAt = k.colOffset[static_cast<std::size_t>(near)];
-                if (far > near || !plan.fancyH) {
-                    index[j] = nearAt;
-                } else if (far < near) {
-                    index[j] = static_cast<int>(half[c]) + k.colOffset[static_cast<std::size_t>(far)];
-                } else {
-                    // The first or the last sample of the picture's row, on its outer side.
-                    index[j] = static_cast<int>(2 * half[c]) + (p & 1);
-                    edgeAt[c][p & 1] = nearAt;
-                }
+                index[j] = plan.fancyH ? 2 * nearAt + (p & 1) : nearAt;
+                if (plan.fancyH && far == near) edgeAt[c][p & 1] = nearAt;
             }
         }
         int lastNear[3] = {-1, -1, -1}, lastFar[3] = {-1, -1, -1};
@@ -891,12 +883,11 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
                     // alone 2 and 1 (of 4), on four times the samples.
                     const bool both = plan.fancyV;
                     const int biasRight = both ? 7 : 8, biasLeft = both ? 8 : 4;
-                    path.triangle(r0, r1, u, u + half[c], width, biasRight, biasLeft);
+                    path.triangle(r0, r1, u, width, biasRight, biasLeft);
                     for (int e = 0; e < 2; ++e)
                         if (const int at = edgeAt[c][e]; at >= 0) {
                             const int v = 3 * r0[at] + r1[at];
-                            u[2 * half[c] + static_cast<std::size_t>(e)] =
-                                static_cast<std::uint8_t>((4 * v + (e ? biasRight : biasLeft)) >> 4);
+                            u[2 * at + e] = static_cast<std::uint8_t>((4 * v + (e ? biasRight : biasLeft)) >> 4);
                         }
                     from[c] = u;
                 } else if (plan.fancyV) {
