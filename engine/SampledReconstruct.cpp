@@ -604,26 +604,47 @@ __attribute__((target("avx2"))) void TriangleRowAvx2(const std::uint8_t* near, c
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x + 1), bytes);
     }
 }
+
+// Sixteen grid columns at a time, from the windows of 32 samples that hold
+// them: each half of a window shuffled to the columns it holds, the rest zero.
+__attribute__((target("avx2"))) void ShuffleRowAvx2(const std::uint8_t* from, const SampleScratch::Shuffles& plan,
+                                                    std::uint8_t* out) {
+    const std::size_t chunks = plan.firstWindow.size() - 1;
+    for (std::size_t k = 0; k < chunks; ++k) {
+        __m256i acc = _mm256_setzero_si256();
+        for (int w = plan.firstWindow[k]; w < plan.firstWindow[k + 1]; ++w) {
+            const std::size_t at = static_cast<std::size_t>(w);
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + plan.windowAt[at]));
+            const __m256i take = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.controls.data() + 32 * at));
+            acc = _mm256_or_si256(acc, _mm256_shuffle_epi8(bytes, take));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k),
+                         _mm_or_si128(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
+    }
+}
 #endif
 
 using BlockRowFn = bool (*)(const BlockRowJob&);
 using YccRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
 using TriangleRowFn = void (*)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, int, int);
+using ShuffleRowFn = void (*)(const std::uint8_t*, const SampleScratch::Shuffles&, std::uint8_t*);
 
 struct ReconstructPath {
     const char* name;
     BlockRowFn run;
     YccRowFn ycc;
     TriangleRowFn triangle;
+    ShuffleRowFn shuffle;  // none where the instruction set has no byte shuffle
 };
 
 std::vector<ReconstructPath> AvailableReconstructPaths() {
     std::vector<ReconstructPath> paths;
 #if defined(TESSARA_RECONSTRUCT_X86)
-    if (__builtin_cpu_supports("avx2")) paths.push_back({"avx2", BlockRowAvx2, YccRowAvx2, TriangleRowAvx2});
-    paths.push_back({"sse2", BlockRowSse2, YccRowPlain, TriangleRowSse2});
+    if (__builtin_cpu_supports("avx2"))
+        paths.push_back({"avx2", BlockRowAvx2, YccRowAvx2, TriangleRowAvx2, ShuffleRowAvx2});
+    paths.push_back({"sse2", BlockRowSse2, YccRowPlain, TriangleRowSse2, nullptr});
 #endif
-    paths.push_back({"plain", BlockRowPlain, YccRowPlain, TriangleRowPlain});
+    paths.push_back({"plain", BlockRowPlain, YccRowPlain, TriangleRowPlain, nullptr});
     return paths;
 }
 
@@ -803,6 +824,35 @@ bool ReconstructComponent(jpeg_decompress_struct& cinfo, jvirt_barray_ptr array,
     return true;
 }
 
+// The windows and shuffles that take the samples at index[0] to index[cols - 1]
+// to their columns; false, and no plan, where they would cost more than
+// taking the columns one by one.
+bool PlanShuffles(const int* index, std::size_t cols, SampleScratch::Shuffles& plan) {
+    const std::size_t chunks = (cols + 15) / 16;
+    plan.firstWindow.resize(chunks + 1);
+    plan.windowAt.clear();
+    int windows = 0;
+    for (std::size_t k = 0; k < chunks; ++k) {
+        const std::size_t end = std::min(cols, 16 * k + 16);
+        const auto [low, high] = std::minmax_element(index + 16 * k, index + end);
+        plan.firstWindow[k] = windows;
+        windows += (*high - *low) / 32 + 1;
+        // About one window per four columns costs what the columns one by one do.
+        if (4 * static_cast<std::size_t>(windows) > cols + 15) return false;
+        for (int at = *low; at <= *high; at += 32) plan.windowAt.push_back(at);
+    }
+    plan.firstWindow[chunks] = windows;
+    plan.controls.assign(32 * static_cast<std::size_t>(windows), 0x80);
+    for (std::size_t j = 0; j < cols; ++j) {
+        const int first = plan.firstWindow[j / 16];
+        const int q = index[j] - plan.windowAt[static_cast<std::size_t>(first)];
+        // The window's half that holds the sample, at the column's place in the chunk.
+        plan.controls[32 * static_cast<std::size_t>(first + q / 32) + 16 * static_cast<std::size_t>(q % 32 / 16) +
+                      j % 16] = static_cast<std::uint8_t>(q % 16);
+    }
+    return true;
+}
+
 // Rebuilds the grids' pixels from one plane per component that serves them all.
 bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const ComponentPlan* plans,
                   const SampleGrid* grids, int gridCount, SampleScratch& scratch, const ReconstructPath& path) {
@@ -832,7 +882,10 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
         // Per component: where each grid column lies in its plane row, or in
         // the row upsampled, twice as wide with triangle filtering.
         scratch.taps.resize(3 * cols);
-        scratch.line.resize(3 * cols);
+        // Room for whole vectors of sixteen columns.
+        const std::size_t lineStride = (cols + 15) & ~static_cast<std::size_t>(15);
+        scratch.line.resize(3 * lineStride);
+        bool shuffled[3] = {};
         int edgeAt[3][2];  // the picture's first and last sample, where their outer sides are read
         for (int c = 0; c < n; ++c) {
             const ComponentPlan& plan = plans[c];
@@ -854,6 +907,7 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
                 index[j] = plan.fancyH ? 2 * nearAt + (p & 1) : nearAt;
                 if (plan.fancyH && far == near) edgeAt[c][p & 1] = nearAt;
             }
+            shuffled[c] = path.shuffle && PlanShuffles(index, cols, scratch.components[c].shuffles);
         }
         int lastNear[3] = {-1, -1, -1}, lastFar[3] = {-1, -1, -1};
         for (int i = 0; i < grid.rowCount; ++i) {
@@ -901,10 +955,12 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
             for (int c = 0; c < n; ++c) {
                 if (!from[c]) continue;
                 const int* index = scratch.taps.data() + static_cast<std::size_t>(layout[c]) * cols;
-                std::uint8_t* o = scratch.line.data() + static_cast<std::size_t>(c) * cols;
+                std::uint8_t* o = scratch.line.data() + static_cast<std::size_t>(c) * lineStride;
                 const std::uint8_t* f = from[c];
-                if (c + 1 < n && layout[c + 1] == layout[c]) {
-                    std::uint8_t* o1 = o + cols;
+                if (shuffled[layout[c]]) {
+                    path.shuffle(f, scratch.components[layout[c]].shuffles, o);
+                } else if (c + 1 < n && layout[c + 1] == layout[c]) {
+                    std::uint8_t* o1 = o + lineStride;
                     const std::uint8_t* f1 = from[++c];
                     for (std::size_t j = 0; j < cols; ++j) {
                         const int at = index[j];
@@ -916,8 +972,8 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
                 }
             }
             const std::uint8_t* p0 = scratch.line.data();
-            const std::uint8_t* p1 = p0 + cols;
-            const std::uint8_t* p2 = p1 + cols;
+            const std::uint8_t* p1 = p0 + lineStride;
+            const std::uint8_t* p2 = p1 + lineStride;
             std::uint8_t* o = grid.dst + static_cast<std::size_t>(i) * grid.stride;
             if (!changed) {
                 std::memcpy(o, o - grid.stride, 3 * cols);

@@ -34,6 +34,13 @@ bool SampledLayoutSupported(const jpeg_decompress_struct& cinfo);
 
 // Buffers kept from picture to picture.
 struct SampleScratch {
+    // A grid's columns of one component taken by byte shuffles: for every 16
+    // columns, the windows of 32 samples that hold them, by their first
+    // window; where each window starts, and the shuffle of its bytes.
+    struct Shuffles {
+        std::vector<int> firstWindow, windowAt;
+        std::vector<std::uint8_t> controls;
+    };
     struct Component {
         // By component row, column and block column: where a sample needed
         // lies in the plane (only the entries of samples needed are valid).
@@ -41,7 +48,8 @@ struct SampleScratch {
         std::vector<int> rows, cols, blocks;  // ascending: rows, columns needed; their block columns
         std::vector<std::uint8_t> plane;      // the rows needed at every column of their blocks
         std::vector<int> order;               // the blocks of a row, by kind
-        std::vector<std::uint8_t> upsampled;  // a plane row's samples upsampled, by kind
+        std::vector<std::uint8_t> upsampled;  // a plane row's samples upsampled
+        Shuffles shuffles;
     } components[3];
     std::vector<std::uint8_t> marks;  // by component sample: whether a grid reads it
     std::vector<int> stamps;
