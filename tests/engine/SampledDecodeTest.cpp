@@ -135,6 +135,7 @@ const Layout kLayouts[] = {
     {"4:4:0", {1, 1, 1}, {2, 1, 1}}, {"4:1:1", {4, 1, 1}, {1, 1, 1}}, {"4:1:0", {4, 1, 1}, {2, 1, 1}},
     {"2x2 with 1x2 chroma", {2, 1, 1}, {2, 2, 2}}, {"2x1 everywhere", {2, 2, 2}, {1, 1, 1}},
     {"1x4 chroma 1x1", {1, 1, 1}, {4, 1, 1}}, {"3x1", {3, 1, 1}, {1, 1, 1}},
+    {"chroma sampled apart", {2, 1, 2}, {2, 1, 1}},
 };
 
 // Sizes around the block, MCU and sampling-grid edges: one pixel wide or
