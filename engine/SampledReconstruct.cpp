@@ -853,6 +853,37 @@ bool PlanShuffles(const int* index, std::size_t cols, SampleScratch::Shuffles& p
     return true;
 }
 
+inline bool SameSampling(const ComponentPlan& a, const ComponentPlan& b) {
+    return a.hr == b.hr && a.vr == b.vr && a.width == b.width && a.height == b.height && a.fancyH == b.fancyH &&
+           a.fancyV == b.fancyV;
+}
+
+// The samples of one grid row on plane rows near and far (picture row p):
+// those rows themselves without upsampling, otherwise the row upsampled into
+// u. edgeAt: the picture's first and last sample, where their outer sides are
+// read, or -1.
+const std::uint8_t* UpsampledRow(const ComponentPlan& plan, const std::uint8_t* near, const std::uint8_t* far, int p,
+                                 std::size_t width, const int edgeAt[2], std::uint8_t* u, const ReconstructPath& path) {
+    if (plan.fancyH) {
+        // Both ways the biases are 7 and 8 (of 16); horizontally alone 2 and
+        // 1 (of 4), on four times the samples.
+        const int biasRight = plan.fancyV ? 7 : 8, biasLeft = plan.fancyV ? 8 : 4;
+        path.triangle(near, far, u, width, biasRight, biasLeft);
+        for (int e = 0; e < 2; ++e)
+            if (const int at = edgeAt[e]; at >= 0) {
+                const int v = 3 * near[at] + far[at];
+                u[2 * at + e] = static_cast<std::uint8_t>((4 * v + (e ? biasRight : biasLeft)) >> 4);
+            }
+        return u;
+    }
+    if (plan.fancyV) {
+        const int bias = (p & 1) ? 2 : 1;
+        for (std::size_t x = 0; x < width; ++x) u[x] = static_cast<std::uint8_t>((3 * near[x] + far[x] + bias) >> 2);
+        return u;
+    }
+    return near;
+}
+
 // Rebuilds the grids' pixels from one plane per component that serves them all.
 bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, const ComponentPlan* plans,
                   const SampleGrid* grids, int gridCount, SampleScratch& scratch, const ReconstructPath& path) {
@@ -861,15 +892,9 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
     // rule) is read alike: it shares that one's layout and column places.
     int layout[3];
     for (int c = 0; c < n; ++c) {
-        const ComponentPlan& plan = plans[c];
-        const ComponentPlan* before = c > 0 ? &plans[c - 1] : nullptr;
-        layout[c] = before && plan.hr == before->hr && plan.vr == before->vr && plan.width == before->width &&
-                            plan.height == before->height && plan.fancyH == before->fancyH &&
-                            plan.fancyV == before->fancyV
-                        ? layout[c - 1]
-                        : c;
+        layout[c] = c > 0 && SameSampling(plans[c], plans[c - 1]) ? layout[c - 1] : c;
         if (layout[c] == c)
-            LayOutComponent(plan, grids, gridCount, cinfo.comp_info[c].width_in_blocks, scratch.components[c],
+            LayOutComponent(plans[c], grids, gridCount, cinfo.comp_info[c].width_in_blocks, scratch.components[c],
                             scratch.marks);
         if (!ReconstructComponent(cinfo, arrays[c], cinfo.comp_info[c], scratch.components[layout[c]],
                                   scratch.components[c], path.run))
@@ -886,7 +911,7 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
         const std::size_t lineStride = (cols + 15) & ~static_cast<std::size_t>(15);
         scratch.line.resize(3 * lineStride);
         bool shuffled[3] = {};
-        int edgeAt[3][2];  // the picture's first and last sample, where their outer sides are read
+        int edgeAt[3][2];
         for (int c = 0; c < n; ++c) {
             const ComponentPlan& plan = plans[c];
             const SampleScratch::Component& k = scratch.components[c];
@@ -927,29 +952,9 @@ bool RebuildGrids(jpeg_decompress_struct& cinfo, jvirt_barray_control** arrays, 
                 lastNear[c] = near;
                 lastFar[c] = far;
                 changed = true;
-                const std::uint8_t* r0 = k.plane.data() + lay.rowOffset[static_cast<std::size_t>(near)];
-                const std::uint8_t* r1 = k.plane.data() + lay.rowOffset[static_cast<std::size_t>(far)];
-                const std::size_t width = 8 * lay.blocks.size();
-                from[c] = r0;
-                std::uint8_t* u = k.upsampled.data();
-                if (plan.fancyH) {
-                    // Both ways the biases are 7 and 8 (of 16); horizontally
-                    // alone 2 and 1 (of 4), on four times the samples.
-                    const bool both = plan.fancyV;
-                    const int biasRight = both ? 7 : 8, biasLeft = both ? 8 : 4;
-                    path.triangle(r0, r1, u, width, biasRight, biasLeft);
-                    for (int e = 0; e < 2; ++e)
-                        if (const int at = edgeAt[c][e]; at >= 0) {
-                            const int v = 3 * r0[at] + r1[at];
-                            u[2 * at + e] = static_cast<std::uint8_t>((4 * v + (e ? biasRight : biasLeft)) >> 4);
-                        }
-                    from[c] = u;
-                } else if (plan.fancyV) {
-                    const int bias = (p & 1) ? 2 : 1;
-                    for (std::size_t x = 0; x < width; ++x)
-                        u[x] = static_cast<std::uint8_t>((3 * r0[x] + r1[x] + bias) >> 2);
-                    from[c] = u;
-                }
+                from[c] = UpsampledRow(plan, k.plane.data() + lay.rowOffset[static_cast<std::size_t>(near)],
+                                       k.plane.data() + lay.rowOffset[static_cast<std::size_t>(far)], p,
+                                       8 * lay.blocks.size(), edgeAt[c], k.upsampled.data(), path);
             }
             // Components read alike (and so changed alike) in one pass.
             for (int c = 0; c < n; ++c) {
