@@ -51,11 +51,11 @@ struct SampleScratch {
         std::vector<std::uint8_t> upsampled;  // a plane row's samples upsampled
         Shuffles shuffles;
     } components[3];
-    std::vector<std::uint8_t> marks;  // by component sample: whether a grid reads it
-    std::vector<int> stamps;
-    std::vector<std::size_t> blockCounts;
-    std::vector<int> taps;            // a grid's columns: where each component's samples are read
-    std::vector<std::uint8_t> line;   // a grid row of each component
+    std::vector<std::uint8_t> marks;        // by component sample: whether a grid reads it
+    std::vector<int> stamps;                // by block column or row: the last grid that reads it, plus one
+    std::vector<std::size_t> blockCounts;   // by grid: the block rows, then the block columns it reads
+    std::vector<int> taps;                  // a grid's columns: where each component's samples are read
+    std::vector<std::uint8_t> line;         // a grid row of each component
 };
 
 // Fills the grids from the coefficient arrays of a whole picture. False when
