@@ -90,24 +90,24 @@ constexpr long long kMaxSingleScanPixels = 4LL << 20;
 
 bool SampledJpegDecoder::Accepts(const jpeg_decompress_struct& cinfo) {
     if (m_route == Route::Auto) {
-        // A picture of a few times the pixels kept decodes faster row by row
-        // with the library's vector code, most of its blocks holding a sampled
-        // pixel anyway; so does a single scan of many more rows of MCUs than
-        // rows kept, whose skipped rows cost only their entropy decoding and
-        // whose coefficients would fill much memory. Measured on baseline
-        // 4:2:0 photographs: the break-even lies near 5 picture pixels for
-        // every pixel kept; up to 1.2 megapixels the coefficients win, from 13
-        // megapixels on the rows. Several scans: near 20 to 30 pixels for every
-        // pixel kept (measured with an earlier, slower rebuild).
-        const long long kept =
-            static_cast<long long>(m_work->width) * m_work->height + (m_withThumbnail ? 113LL * 113 : 0);
+        // A single scan of many more rows of MCUs than rows kept decodes
+        // faster row by row: its skipped rows cost only their entropy decoding,
+        // and its coefficients would fill much memory. Measured on baseline
+        // 4:2:0 photographs: from 8,000 pixels (a tenth of the pixels kept
+        // with a thumbnail) to 1.2 megapixels the coefficients win, from 13
+        // megapixels on the rows. Several scans: a picture of a few times the
+        // pixels kept decodes faster with the library's vector code, near 20
+        // to 30 pixels for every pixel kept (measured with an earlier, slower
+        // rebuild).
         const long long pixels = static_cast<long long>(cinfo.image_width) * cinfo.image_height;
         if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) {
+            const long long kept =
+                static_cast<long long>(m_work->width) * m_work->height + (m_withThumbnail ? 113LL * 113 : 0);
             if (pixels < 32 * kept) return false;
         } else {
             const long long mcuRows = (static_cast<long long>(cinfo.image_height) + 8 * cinfo.max_v_samp_factor - 1) /
                                         (8 * cinfo.max_v_samp_factor);
-            if (pixels < 5 * kept || pixels > kMaxSingleScanPixels || mcuRows > 2LL * m_work->height) return false;
+            if (pixels > kMaxSingleScanPixels || mcuRows > 2LL * m_work->height) return false;
         }
     }
     return SampledLayoutSupported(cinfo);

@@ -2,11 +2,11 @@
 // Decodes a JPEG straight into the two small images a run keeps of it: the
 // 64x64 working image of its signature and its 116x116 thumbnail cell. The
 // pixels are those Resample and DrawThumbnail take from the full image.
-// Pictures of several times the pixels kept are read as coefficients (the
-// entropy decoding that no exact decode can skip) and only the sampled pixels
-// are reconstructed (SampledReconstruct.h); small ones, and large single scans,
-// are decoded row by row and only the sampled rows are looked at, so the
-// whole picture is never held.
+// Single scans up to a few megapixels, and progressions of many times the
+// pixels kept, are read as coefficients (the entropy decoding that no exact
+// decode can skip) and only the sampled pixels are reconstructed
+// (SampledReconstruct.h); large single scans and small progressions are
+// decoded row by row and only the sampled rows are looked at.
 #pragma once
 
 #include <string>
@@ -20,9 +20,9 @@ namespace tessara {
 
 class SampledJpegDecoder : public JpegRowSink, public JpegCoefficientSink {
 public:
-    // Which pictures are rebuilt from their coefficients: those of more than a
-    // few times the pixels kept (the default; a smaller picture decodes faster
-    // row by row with the library's vector code), every one that can be, or none.
+    // Which pictures are rebuilt from their coefficients: those that rebuild
+    // faster than they decode row by row (the default, Accepts), every one
+    // that can be, or none.
     enum class Route { Auto, Coefficients, Rows };
 
     SampledJpegDecoder();

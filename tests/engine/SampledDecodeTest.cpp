@@ -280,10 +280,11 @@ TEST(SampledDecode, CancelledDecodesFailAndTheCoefficientsAreBudgeted) {
     EXPECT_GE(budget.Peak(), std::uint64_t{3} * 250 * 250 * 128);
     WriteTestJpeg(path, 240, 120, kLayouts[2], Options{}, 4);
     EXPECT_EQ(decoder.Decode(path, work, true, limits), 1);
-    EXPECT_FALSE(decoder.LastFromCoefficients())
-        << "a single scan of a few times the pixels kept is decoded row by row";
+    EXPECT_TRUE(decoder.LastFromCoefficients()) << "a small single scan is rebuilt";
+    // 4:2:0, 2,100 rows: 132 rows of MCUs, over twice the 64 rows kept.
+    WriteTestJpeg(path, 40, 2100, kLayouts[2], Options{}, 4);
     EXPECT_EQ(decoder.Decode(path, work, false, limits), 1);
-    EXPECT_TRUE(decoder.LastFromCoefficients()) << "a single scan of many times the pixels kept is rebuilt";
+    EXPECT_FALSE(decoder.LastFromCoefficients()) << "a single scan of many more rows than kept is decoded row by row";
 }
 
 TEST(SampledDecode, CoefficientsLiveInTheDecodersOwnMemoryFromPictureToPicture) {
