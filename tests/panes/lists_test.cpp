@@ -43,7 +43,10 @@ QImage Pattern(int kind, int w, int h) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<int>(seed >> 8);
     };
-    const QColor base = QColor::fromHsv(next() % 360, 120 + next() % 100, 90 + next() % 120);
+    // Every draw takes its numbers in a set order (the order in which a
+    // call's arguments are worked out is the compiler's choice).
+    const int value = next() % 120, saturation = next() % 100, hue = next() % 360;
+    const QColor base = QColor::fromHsv(hue, 120 + saturation, 90 + value);
     QLinearGradient gradient(0, 0, w, h);
     gradient.setColorAt(0, base);
     gradient.setColorAt(1, base.darker(150 + next() % 100));
@@ -52,9 +55,11 @@ QImage Pattern(int kind, int w, int h) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 30; ++i) {
-        p.setBrush(QColor::fromHsv(next() % 360, next() % 256, 40 + next() % 216));
+        const int v = next() % 216, s = next() % 256, hh = next() % 360;
+        p.setBrush(QColor::fromHsv(hh, s, 40 + v));
         const int rw = w / 8 + next() % (w / 3), rh = h / 8 + next() % (h / 3);
-        p.drawEllipse(next() % w - rw / 2, next() % h - rh / 2, rw, rh);
+        const int y = next() % h, x = next() % w;
+        p.drawEllipse(x - rw / 2, y - rh / 2, rw, rh);
     }
     return img;
 }
