@@ -280,6 +280,9 @@ bool FullPrecision(const jpeg_decompress_struct& cinfo) {
 bool SkipsExactly(const jpeg_decompress_struct& cinfo) {
     if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return false;
     if (cinfo.max_v_samp_factor == 1) return true;
+    // Row groups four rows high: a skip was seen to read past data that the
+    // whole decode reads to its end without complaint.
+    if (cinfo.max_v_samp_factor > 2) return false;
     for (int c = 0; c < cinfo.num_components; ++c) {
         const jpeg_component_info& comp = cinfo.comp_info[c];
         const int hr = cinfo.max_h_samp_factor / comp.h_samp_factor, vr = cinfo.max_v_samp_factor / comp.v_samp_factor;
@@ -393,7 +396,10 @@ int DecodeStream(std::FILE* file, JpegRowSink& sink, JpegCoefficientSink* coeffi
     const bool skips = SkipsExactly(cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
-        const int next = skips ? std::min(sink.NextRow(y), static_cast<int>(cinfo.output_height)) : y;
+        // Never skipped: the last row. A skip to the end of the picture marks
+        // its data read without reading it, so that damage there would go
+        // unseen where the whole decode finds it.
+        const int next = skips ? std::min(sink.NextRow(y), static_cast<int>(cinfo.output_height) - 1) : y;
         if (next > y) {
             jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(next - y));
             continue;
