@@ -716,11 +716,10 @@ inline void Taps(int p, int ratio, bool fancy, int size, int& near, int& far) {
     }
 }
 
-// The component samples the grids read along one axis, ascending and once
-// each, found by marking every tap.
-void NeededSamples(const SampleGrid* grids, int gridCount, bool rowsAxis, int ratio, bool fancy, int size,
-                   std::vector<int>& out, std::vector<std::uint8_t>& marks) {
-    marks.assign(static_cast<std::size_t>(size), 0);
+// Calls take(g, near, far) for the taps of every position that grid g reads
+// along one axis of a component, grid by grid.
+template <class Take>
+void ForEachTap(const SampleGrid* grids, int gridCount, bool rowsAxis, int ratio, bool fancy, int size, Take take) {
     for (int g = 0; g < gridCount; ++g) {
         const SampleGrid& grid = grids[g];
         if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
@@ -729,10 +728,20 @@ void NeededSamples(const SampleGrid* grids, int gridCount, bool rowsAxis, int ra
         for (int k = 0; k < count; ++k) {
             int near, far;
             Taps(pos[k], ratio, fancy, size, near, far);
-            marks[static_cast<std::size_t>(near)] = 1;
-            marks[static_cast<std::size_t>(far)] = 1;
+            take(g, near, far);
         }
     }
+}
+
+// The component samples the grids read along one axis, ascending and once
+// each, found by marking every tap.
+void NeededSamples(const SampleGrid* grids, int gridCount, bool rowsAxis, int ratio, bool fancy, int size,
+                   std::vector<int>& out, std::vector<std::uint8_t>& marks) {
+    marks.assign(static_cast<std::size_t>(size), 0);
+    ForEachTap(grids, gridCount, rowsAxis, ratio, fancy, size, [&marks](int, int near, int far) {
+        marks[static_cast<std::size_t>(near)] = 1;
+        marks[static_cast<std::size_t>(far)] = 1;
+    });
     out.resize(static_cast<std::size_t>(size));
     std::size_t n = 0;
     for (int x = 0; x < size; ++x) {
@@ -748,25 +757,17 @@ std::size_t BlocksRead(const SampleGrid* grids, int gridCount, bool rowsAxis, in
                        std::vector<int>& stamps, std::size_t* counts) {
     // The last grid that read a sample of each block, plus one.
     stamps.assign(static_cast<std::size_t>(size + 7) / 8, 0);
+    std::fill_n(counts, gridCount, 0);
     std::size_t all = 0;
-    for (int g = 0; g < gridCount; ++g) {
-        const SampleGrid& grid = grids[g];
-        counts[g] = 0;
-        if (grid.rowCount <= 0 || grid.colCount <= 0) continue;
-        const int count = rowsAxis ? grid.rowCount : grid.colCount;
-        const int* pos = rowsAxis ? grid.rows : grid.cols;
-        for (int k = 0; k < count; ++k) {
-            int near, far;
-            Taps(pos[k], ratio, fancy, size, near, far);
-            for (const int x : {near, far}) {
-                int& stamp = stamps[static_cast<std::size_t>(x >> 3)];
-                if (stamp == g + 1) continue;
-                all += stamp == 0;
-                stamp = g + 1;
-                ++counts[g];
-            }
+    ForEachTap(grids, gridCount, rowsAxis, ratio, fancy, size, [&](int g, int near, int far) {
+        for (const int x : {near, far}) {
+            int& stamp = stamps[static_cast<std::size_t>(x >> 3)];
+            if (stamp == g + 1) continue;
+            all += stamp == 0;
+            stamp = g + 1;
+            ++counts[g];
         }
-    }
+    });
     return all;
 }
 
