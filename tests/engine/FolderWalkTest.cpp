@@ -235,6 +235,16 @@ TEST_F(FolderWalk, OnlyRegularFilesAreListed) {
     EXPECT_EQ(skipped.size(), 7u);
 }
 
+// A link to a folder is entered whatever its name: the filter judges files.
+TEST_F(FolderWalk, AFolderLinkWhoseNameTheFilterRefusesIsEntered) {
+    TempDir outside;
+    test::WriteFile(outside.File("x.jpg"), {1});
+    ASSERT_EQ(::symlink(outside.Path().c_str(), dir.File("elsewhere").c_str()), 0);
+    std::vector<std::string> list;
+    CollectFilesWithExtension(list, dir.Path(), "jpg", 1);
+    EXPECT_EQ(Names(list, dir.Path()).count("elsewhere/x.jpg"), 1u);
+}
+
 // A folder large enough to be examined on several threads lists exactly what
 // one thread lists, in the same order: of hard links the first met wins.
 TEST(FolderWalkThreads, ALargeFolderIsListedAsByOneThread) {
