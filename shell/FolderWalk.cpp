@@ -182,12 +182,14 @@ private:
         const bool recurse = m_options.recurse == 1;
         bool complete = true;
         struct Item {
-            bool folder = false;  // a folder by the listing alone
             std::string name, path;
+            unsigned char type = DT_UNKNOWN;
+            bool dropped = false;  // excluded, or neither taken nor perhaps a folder
             bool taken = false;
             bool known = false;
             struct stat st {};
         };
+        // The listing only names the entries; what they are is worked out below.
         std::vector<Item> items;
         for (;;) {
             errno = 0;
@@ -198,32 +200,29 @@ private:
             }
             const char* name = d->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            if (d->d_type == DT_DIR) {
-                if (recurse && !Excluded(frame.path, name)) {
-                    items.emplace_back();
-                    items.back().folder = true;
-                    items.back().name = name;
-                }
-                continue;
-            }
-            const bool mayBeFolder = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
-            std::string path = JoinPath(frame.path, name);
-            if (Excluded(path)) continue;
-            const bool taken = Takes(m_options.filter, path);
-            if (!taken && !mayBeFolder) continue;
+            if (d->d_type == DT_DIR && !recurse) continue;
             items.emplace_back();
             items.back().name = name;
-            items.back().path = std::move(path);
-            items.back().taken = taken;
+            items.back().type = d->d_type;
         }
         ::closedir(dir);
         // Examining an entry does not open it: a FIFO cannot hold the walk.
+        auto examineOne = [&](Item& item) {
+            if (item.type == DT_DIR) {  // a folder by the listing alone
+                item.dropped = Excluded(frame.path, item.name.c_str());
+                return;
+            }
+            const bool mayBeFolder = item.type == DT_LNK || item.type == DT_UNKNOWN;
+            item.path = JoinPath(frame.path, item.name.c_str());
+            item.taken = !Excluded(item.path) && Takes(m_options.filter, item.path);
+            item.dropped = !item.taken && (!mayBeFolder || Excluded(item.path));
+            if (!item.dropped) item.known = ::fstatat(frame.fd, item.name.c_str(), &item.st, 0) == 0;
+        };
         constexpr std::size_t kBlock = 256;
         std::atomic<std::size_t> next{0};
         auto examine = [&] {
             for (std::size_t b; (b = next.fetch_add(kBlock)) < items.size();)
-                for (std::size_t k = b; k < std::min(items.size(), b + kBlock); ++k)
-                    if (!items[k].folder) items[k].known = ::fstatat(frame.fd, items[k].name.c_str(), &items[k].st, 0) == 0;
+                for (std::size_t k = b; k < std::min(items.size(), b + kBlock); ++k) examineOne(items[k]);
         };
         std::vector<std::thread> pool;
         const int threads = m_options.threads > 0 ? m_options.threads : static_cast<int>(std::thread::hardware_concurrency());
@@ -232,7 +231,8 @@ private:
         for (std::thread& t : pool) t.join();
         for (Item& item : items) {
             const struct stat& st = item.st;
-            if (item.folder) {
+            if (item.dropped) {
+            } else if (item.type == DT_DIR) {
                 frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
             } else if (item.known && S_ISDIR(st.st_mode)) {
                 if (recurse) frame.entries.push_back({Entry::Folder, std::move(item.name), {}, {}});
