@@ -82,26 +82,9 @@ int RunListCommand(int argc, char** argv) {
     std::string error;
     FileCollector collector;
     if (!CollectFolders(options.positional, options, collector, files, error)) return Fail(kExitRunError, error);
-    // JSON: an array of {"path": ...} objects, as exif writes its rows.
-    const bool json = options.format == OutputFormat::Json;
-    std::string out = json ? "[" : "";
-    for (const std::string& file : files) {
-        if (json) {
-            out += &file == &files.front() ? "\n  {" : ",\n  {";
-            AppendJsonMember(out, "path", file);
-            out += '}';
-        } else {
-            Record record(out, options.null);
-            record.Field(file);
-            record.End();
-        }
-        if (out.size() > (1u << 20)) {
-            WriteOut(out);
-            out.clear();
-        }
-    }
-    if (json) out += files.empty() ? "]\n" : "\n]\n";
-    WriteOut(out);
+    PathList out(options.format, options.null, false);
+    for (const std::string& file : files) out.Add(file);
+    out.Finish();
     return kExitOk;
 }
 

@@ -180,42 +180,6 @@ std::size_t Duplicates(const Found& found) { return found.files - found.groups.s
 
 const char* Plural(std::size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-// Paths one a line (TSV-escaped, or NUL-terminated), or a JSON array of strings.
-class PathList {
-public:
-    explicit PathList(const CommonOptions& options) : m_options(options) {
-        if (Json()) m_out = "[";
-    }
-    void Add(const std::string& path) {
-        if (Json()) {
-            m_out += m_first ? "\n  {" : ",\n  {";
-            AppendJsonMember(m_out, "path", path);
-            m_out += "}";
-        } else {
-            Record record(m_out, m_options.null);
-            record.Field(path);
-            record.End();
-        }
-        m_first = false;
-        // Each path goes out as soon as it is done, so that an interrupted run shows what it did.
-        if (!Json()) Flush();
-    }
-    void Finish() {
-        if (Json()) m_out += m_first ? "]\n" : "\n]\n";
-        Flush();
-    }
-
-private:
-    bool Json() const { return m_options.format == OutputFormat::Json; }
-    void Flush() {
-        WriteOut(m_out);
-        m_out.clear();
-    }
-    const CommonOptions& m_options;
-    std::string m_out;
-    bool m_first = true;
-};
-
 void Warn(const std::string& what, const std::string& path) {
     std::string line = "tessara-cli: " + what + ": ";
     AppendTsvField(line, path);
@@ -358,7 +322,7 @@ int RunTrashCommand(int argc, char** argv) {
     const std::string action = TrashJournal::NewActionId();
     std::string error;
     if (!options.dryRun && !found.groups.empty() && !journal.Open(error)) return Fail(kExitRunError, error + "; nothing moved");
-    PathList out(common);
+    PathList out(common.format, common.null, true);
     std::size_t moved = 0, failed = 0;
     unsigned long long movedBytes = 0;
     bool stopped = false;
@@ -447,7 +411,7 @@ int RunRestoreCommand(int argc, char** argv) {
         if (!common.quiet) std::fputs("tessara-cli: nothing to restore\n", stderr);
         return kExitOk;
     }
-    PathList out(common);
+    PathList out(common.format, common.null, true);
     std::size_t restored = 0, left = 0, lost = 0;
     for (const TrashedFile& file : last->files) {
         if (file.state != TrashedFile::InTrash) continue;

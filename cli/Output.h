@@ -63,6 +63,43 @@ private:
     bool m_started = false;
 };
 
+// Paths one a record (TSV-escaped, or NUL-terminated), or a JSON array of
+// {"path": ...} objects. Each path goes out at once when eachAtOnce (so that
+// an interrupted run shows what it did), else in pieces of about 1 MiB.
+class PathList {
+public:
+    PathList(OutputFormat format, bool nul, bool eachAtOnce)
+        : m_json(format == OutputFormat::Json), m_nul(nul), m_eachAtOnce(eachAtOnce) {
+        if (m_json) m_out = "[";
+    }
+    void Add(const std::string& path) {
+        if (m_json) {
+            m_out += m_first ? "\n  {" : ",\n  {";
+            AppendJsonMember(m_out, "path", path);
+            m_out += '}';
+        } else {
+            Record record(m_out, m_nul);
+            record.Field(path);
+            record.End();
+        }
+        m_first = false;
+        if ((m_eachAtOnce && !m_json) || m_out.size() > (std::size_t{1} << 20)) Flush();
+    }
+    void Finish() {
+        if (m_json) m_out += m_first ? "]\n" : "\n]\n";
+        Flush();
+    }
+
+private:
+    void Flush() {
+        WriteOut(m_out);
+        m_out.clear();
+    }
+    const bool m_json, m_nul, m_eachAtOnce;
+    std::string m_out;
+    bool m_first = true;
+};
+
 // The output of compare and similar: pairs as TSV lines, NUL-terminated
 // fields or the objects of one JSON array. Records may be formatted on any
 // thread (Record) and are written in order (Append).
