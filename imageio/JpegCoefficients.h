@@ -33,6 +33,7 @@ public:
     std::size_t Size() const { return m_size; }
 
 private:
+    void Release();
     void* m_data = nullptr;
     std::size_t m_size = 0;
 };
@@ -56,8 +57,8 @@ private:
 // to it and never to the row sink's Row (Begin is called either way). The
 // same result, limits and budget; the coefficient arrays are taken from the
 // budget, and only a room of a few megapixels' coefficients stays with the
-// sink between pictures. A picture given back is decoded again from the stream's starting
-// position (the stream must be seekable for that; otherwise 0).
+// sink between pictures. A picture given back is decoded again from the
+// stream's starting position (the stream must be seekable for that; otherwise 0).
 int DecodeJpegSampled(std::FILE* file, JpegRowSink& rows, JpegCoefficientSink& coefficients,
                       const DecodeLimits& limits = {});
 

@@ -31,16 +31,18 @@ struct jvirt_barray_control {
 
 namespace tessara {
 
-CoefficientMemory::~CoefficientMemory() {
+CoefficientMemory::~CoefficientMemory() { Release(); }
+
+void CoefficientMemory::Release() {
     if (m_data) ::munmap(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
 }
 
 void* CoefficientMemory::Room(std::size_t bytes, bool& fresh) {
     fresh = false;
     if (bytes <= m_size) return m_data;
-    if (m_data) ::munmap(m_data, m_size);
-    m_data = nullptr;
-    m_size = 0;
+    Release();
     constexpr std::size_t kStep = std::size_t{1} << 20;
     if (bytes > SIZE_MAX - kStep) return nullptr;
     const std::size_t size = (bytes + kStep - 1) / kStep * kStep;
@@ -53,10 +55,7 @@ void* CoefficientMemory::Room(std::size_t bytes, bool& fresh) {
 }
 
 void CoefficientMemory::Keep(std::size_t most) {
-    if (m_size <= most) return;
-    ::munmap(m_data, m_size);
-    m_data = nullptr;
-    m_size = 0;
+    if (m_size > most) Release();
 }
 
 namespace {
@@ -272,16 +271,16 @@ bool FullPrecision(const jpeg_decompress_struct& cinfo) {
     return true;
 }
 
-// Whether jpeg_skip_scanlines leaves the rows after the skipped ones as a
-// whole decode gives them. It does for a single scan whose row groups are
-// one row high, or whose upsampling reads neighbouring rows; it was seen to
-// give other rows where row groups are taller without that (4:1:0, chroma
-// sampled 1x2 under 2x2).
+// Whether jpeg_skip_scanlines leaves the rows after the skipped ones, and the
+// judgement of the file, as a whole decode gives them. It does for a single
+// scan whose row groups are one row high, or two rows high with upsampling
+// that reads neighbouring rows; it was seen to give other rows where row
+// groups are taller without that (4:1:0, chroma sampled 1x2 under 2x2), and
+// to read past data that the whole decode reads to its end without complaint
+// where row groups are four rows high.
 bool SkipsExactly(const jpeg_decompress_struct& cinfo) {
     if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return false;
     if (cinfo.max_v_samp_factor == 1) return true;
-    // Row groups four rows high: a skip was seen to read past data that the
-    // whole decode reads to its end without complaint.
     if (cinfo.max_v_samp_factor > 2) return false;
     for (int c = 0; c < cinfo.num_components; ++c) {
         const jpeg_component_info& comp = cinfo.comp_info[c];
