@@ -214,8 +214,9 @@ private:
             }
             const bool mayBeFolder = item.type == DT_LNK || item.type == DT_UNKNOWN;
             item.path = JoinPath(frame.path, item.name.c_str());
-            item.taken = !Excluded(item.path) && Takes(m_options.filter, item.path);
-            item.dropped = !item.taken && (!mayBeFolder || Excluded(item.path));
+            const bool excluded = Excluded(item.path);
+            item.taken = !excluded && Takes(m_options.filter, item.path);
+            item.dropped = excluded || (!item.taken && !mayBeFolder);
             if (!item.dropped) item.known = ::fstatat(frame.fd, item.name.c_str(), &item.st, 0) == 0;
         };
         constexpr std::size_t kBlock = 256;
